@@ -1,0 +1,33 @@
+# Shared helpers for the engine and game modules.
+
+set(TUMBRIX_WARNINGS -Wall -Wextra -Wpedantic)
+if(TUMBRIX_WERROR)
+  list(APPEND TUMBRIX_WARNINGS -Werror)
+endif()
+
+# tumbrix_module(<name> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# A static library tumbrix_<name> with the alias tumbrix::<name>; public headers
+# live in include/, private sources and headers in src/.
+function(tumbrix_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(tumbrix_${name} STATIC ${ARG_SOURCES})
+  add_library(tumbrix::${name} ALIAS tumbrix_${name})
+  target_include_directories(tumbrix_${name}
+    PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(tumbrix_${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  target_compile_options(tumbrix_${name} PRIVATE ${TUMBRIX_WARNINGS})
+endfunction()
+
+# tumbrix_test(<name> SOURCES ... DEPS ... [LABELS ...])
+# A GoogleTest executable registered with CTest, one CTest entry per test case.
+function(tumbrix_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_options(${name} PRIVATE ${TUMBRIX_WARNINGS})
+  target_compile_definitions(${name} PRIVATE
+    TUMBRIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TUMBRIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/layers.h"
+#include "engine/core/random.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene.h"
+
+namespace engine {
+
+/// Points of the frame where modules hook in (see the frame order in Engine::RunFrame).
+enum class FramePhase { Input, Scheduler, Tween, Render, EndOfFrame };
+
+/// The physics world as the frame loop drives it: one call per fixed step.
+class FixedStepper {
+public:
+    virtual ~FixedStepper() = default;
+    /// Advances by dt seconds and dispatches that step's contact and trigger events.
+    virtual void FixedStep(float dt) = 0;
+};
+
+/// Owner of every game object and the frame loop.
+///
+/// A frame: input hooks; Start of new components; fixed physics steps; Update in creation
+/// order; scheduler hooks and due timed waits; tween hooks; scene loading; render hooks;
+/// end-of-frame hooks, end-of-frame waits, then deferred destroys.
+class Engine {
+public:
+    /// Length of one physics step, seconds.
+    static constexpr float kFixedDeltaTime = 0.02f;
+
+    static Engine& Instance();
+    /// Destroys every object and starts a fresh engine; for test fixtures only.
+    static void ResetForTests();
+    ~Engine();
+
+    // Time. Game time is 0 during the first frame and grows by each frame's duration.
+    double time() const { return time_; }
+    float deltaTime() const { return deltaTime_; }
+    std::uint64_t frameCount() const { return frameCount_; }
+    void SetMaxFixedStepsPerFrame(int steps) { maxFixedSteps_ = steps; }
+
+    /// Runs one frame of `dt` seconds.
+    void RunFrame(float dt);
+
+    // Objects.
+    /// A new empty object at the root of the active scene.
+    GameObject* CreateGameObject(std::string name = "GameObject");
+    /// A new empty object at the root of `scene` (a scene being built, for loaders).
+    GameObject* CreateGameObject(std::string name, Scene& scene);
+    /// A deep copy of `original` and its subtree, components included, in the active scene
+    /// (or under `parent`, keeping the copied local placement).
+    GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
+    /// A deep copy at the root of `scene` (a scene being built, or the template scene).
+    GameObject* Instantiate(const GameObject& original, Scene& scene);
+    /// Marks at once, removes at the end of the frame (children go with their parent).
+    void Destroy(GameObject* object);
+    void Destroy(Component* component);
+    /// Keeps a root object alive across scene switches.
+    void DontDestroyOnLoad(GameObject* object);
+    /// A root object of the active or the persistent scene by name.
+    GameObject* FindRoot(std::string_view name) const;
+    std::vector<GameObject*> AllObjects() const;
+
+    // Templates: object trees kept outside any running scene, never active in the hierarchy.
+    GameObject* CreateTemplateObject(std::string name);
+    Scene& templateScene() { return *templates_; }
+
+    // Scenes.
+    void RegisterScene(std::string name, SceneFactory factory);
+    bool HasScene(const std::string& name) const { return sceneFactories_.count(name) > 0; }
+    /// Builds and activates at once; false for an unknown scene or a failed build.
+    bool LoadScene(const std::string& name);
+    /// Builds over the coming frames; the returned state is polled by the caller.
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
+    Scene* activeScene() const { return active_.get(); }
+
+    // Routines.
+    void StartCoroutine(Component& owner, Routine routine);
+    std::size_t runningRoutines() const { return routines_.size(); }
+
+    // Frame hooks, run in registration order within their phase.
+    int AddHook(FramePhase phase, std::function<void()> hook);
+    void RemoveHook(int id);
+    void SetPhysics(FixedStepper* stepper) { physics_ = stepper; }
+
+    TagLayerTable& tags() { return tags_; }
+    Random& random() { return random_; }
+    Clock& clock() { return clock_; }
+
+    // Used by the object model itself.
+    void RefreshActive(GameObject& object);
+    void OnComponentAttached(Component& component);
+    void OnComponentDestroyed(Component& component);
+    void OnComponentEnabledChanged(Component& component);
+    void AddEndOfFrameWait(std::coroutine_handle<> handle);
+    void AddTimedWait(std::coroutine_handle<> handle, float seconds);
+    void ForgetRoutine(void* address);
+
+private:
+    Engine();
+    struct Hook {
+        int id;
+        FramePhase phase;
+        std::function<void()> fn;
+        bool removed = false;
+    };
+    struct TimedWait {
+        std::coroutine_handle<> handle;
+        double due;
+        std::uint64_t frame;  // the frame it began in; a wait never ends in that frame
+    };
+    struct LoadingScene {
+        std::unique_ptr<Scene> scene;
+        std::unique_ptr<SceneBuilder> builder;
+        std::shared_ptr<AsyncOperation> operation;
+        bool built = false;
+    };
+
+    GameObject* NewObject(std::string name, Scene* scene);
+    GameObject* CloneTree(const GameObject& original, Scene* scene, Transform* parent);
+    void RefreshActiveTree(GameObject& object, bool parentActive);
+    void NotifyActive(GameObject& object, bool active);
+    void NotifyComponent(Component& component, bool active);
+    void RunHooks(FramePhase phase);
+    void RunStarts();
+    void RunFixedSteps();
+    void RunUpdates();
+    void RunTimedWaits();
+    void RunEndOfFrameWaits();
+    void StepSceneLoading();
+    void ActivateScene(std::unique_ptr<Scene> scene);
+    void RunDestroys();
+    void Resume(std::coroutine_handle<> handle);
+    void KillRoutinesOf(ObjectId owner);
+
+    double time_ = 0.0;
+    float deltaTime_ = 0.0f;
+    std::uint64_t frameCount_ = 0;
+    double fixedAccumulator_ = 0.0;
+    int maxFixedSteps_ = 5;
+    bool shuttingDown_ = false;
+
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> persistent_;
+    std::unique_ptr<Scene> templates_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> components_;  // creation order; nullptr once destroyed
+    std::vector<Handle<Component>> pendingStart_;
+    std::vector<GameObject*> destroyObjects_;
+    std::vector<Component*> destroyComponents_;
+
+    std::map<std::string, SceneFactory> sceneFactories_;
+    std::unique_ptr<LoadingScene> loading_;
+    std::vector<std::unique_ptr<Scene>> retiredScenes_;  // kept until their objects are gone
+
+    std::vector<Hook> hooks_;
+    int nextHookId_ = 1;
+    FixedStepper* physics_ = nullptr;
+
+    struct RoutineRecord {
+        ObjectId owner;
+        Routine::Handle handle;
+    };
+    std::unordered_map<void*, RoutineRecord> routines_;
+    std::vector<std::coroutine_handle<>> endOfFrameWaits_;
+    std::vector<TimedWait> timedWaits_;
+
+    TagLayerTable tags_;
+    Random random_;
+    Clock clock_;
+};
+
+/// Shorthands for the one engine.
+inline Engine& engine() { return Engine::Instance(); }
+
+}  // namespace engine

@@ -1,0 +1,466 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+
+// Float game time and 1/60 s frames: a due time reached within this margin counts as reached.
+constexpr double kTimeEpsilon = 1e-9;
+
+std::unique_ptr<Engine>& Storage() {
+    static std::unique_ptr<Engine> instance;
+    return instance;
+}
+
+void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
+    out.push_back(&root);
+    for (Transform* child : root.transform().children()) CollectSubtree(child->gameObject(), out);
+}
+
+}  // namespace
+
+Engine& Engine::Instance() {
+    auto& instance = Storage();
+    if (!instance) instance.reset(new Engine());
+    return *instance;
+}
+
+void Engine::ResetForTests() {
+    auto old = std::move(Storage());
+    old.reset();
+}
+
+Engine::Engine()
+    : active_(std::make_unique<Scene>("Main")),
+      persistent_(std::make_unique<Scene>("DontDestroyOnLoad")),
+      templates_(std::make_unique<Scene>("Templates")) {
+    active_->activated_ = true;
+    persistent_->activated_ = true;
+}
+
+Engine::~Engine() {
+    shuttingDown_ = true;
+    for (auto& [address, record] : routines_) record.handle.destroy();
+    routines_.clear();
+    endOfFrameWaits_.clear();
+    timedWaits_.clear();
+    objects_.clear();
+}
+
+// ---- objects ----
+
+GameObject* Engine::NewObject(std::string name, Scene* scene) {
+    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(std::move(name), scene)));
+    return objects_.back().get();
+}
+
+GameObject* Engine::CreateGameObject(std::string name) { return CreateGameObject(std::move(name), *active_); }
+
+GameObject* Engine::CreateGameObject(std::string name, Scene& scene) {
+    GameObject* object = NewObject(std::move(name), &scene);
+    RefreshActive(*object);
+    return object;
+}
+
+GameObject* Engine::CreateTemplateObject(std::string name) { return NewObject(std::move(name), templates_.get()); }
+
+GameObject* Engine::CloneTree(const GameObject& original, Scene* scene, Transform* parent) {
+    GameObject* copy = NewObject(original.name_, scene);
+    copy->tag_ = original.tag_;
+    copy->layer_ = original.layer_;
+    copy->activeSelf_ = original.activeSelf_;
+    Transform& t = copy->transform_;
+    t.localPosition_ = original.transform_.localPosition_;
+    t.localRotation_ = original.transform_.localRotation_;
+    t.localScale_ = original.transform_.localScale_;
+    if (parent) {
+        t.parent_ = parent;
+        parent->children_.push_back(&t);
+    }
+    for (const auto& component : original.components_) {
+        if (component->IsMarkedForDestroy()) continue;
+        auto clone = component->Clone();
+        clone->enabled_ = component->enabled_;
+        copy->Attach(std::move(clone));
+    }
+    for (const Transform* child : original.transform_.children_) {
+        if (!child->owner_->IsMarkedForDestroy()) CloneTree(*child->owner_, scene, &t);
+    }
+    return copy;
+}
+
+GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
+    Scene* scene = parent ? parent->gameObject().scene_ : active_.get();
+    GameObject* copy = CloneTree(original, scene, parent);
+    RefreshActive(*copy);
+    return copy;
+}
+
+GameObject* Engine::Instantiate(const GameObject& original, Scene& scene) {
+    GameObject* copy = CloneTree(original, &scene, nullptr);
+    RefreshActive(*copy);
+    return copy;
+}
+
+void Engine::Destroy(GameObject* object) {
+    if (!object || object->markedForDestroy_) return;
+    std::vector<GameObject*> subtree;
+    CollectSubtree(*object, subtree);
+    for (GameObject* o : subtree) {
+        o->markedForDestroy_ = true;
+        for (auto& c : o->components_) c->markedForDestroy_ = true;
+    }
+    destroyObjects_.push_back(object);
+}
+
+void Engine::Destroy(Component* component) {
+    if (!component || component->markedForDestroy_) return;
+    component->markedForDestroy_ = true;
+    destroyComponents_.push_back(component);
+}
+
+void Engine::DontDestroyOnLoad(GameObject* object) {
+    if (!object) return;
+    GameObject& root = object->transform().root().gameObject();
+    if (root.scene_ == templates_.get()) return;
+    root.SetSceneRecursive(persistent_.get());
+    RefreshActive(root);
+}
+
+GameObject* Engine::FindRoot(std::string_view name) const {
+    for (const auto& o : objects_) {
+        if (!o->markedForDestroy_ && !o->transform_.parent_ && o->name_ == name &&
+            (o->scene_ == active_.get() || o->scene_ == persistent_.get())) {
+            return o.get();
+        }
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::AllObjects() const {
+    std::vector<GameObject*> out;
+    out.reserve(objects_.size());
+    for (const auto& o : objects_) out.push_back(o.get());
+    return out;
+}
+
+std::vector<GameObject*> Scene::GetRootGameObjects() const {
+    std::vector<GameObject*> roots;
+    for (GameObject* o : Engine::Instance().AllObjects()) {
+        if (o->scene() == this && !o->transform().parent() && !o->IsMarkedForDestroy()) roots.push_back(o);
+    }
+    return roots;
+}
+
+// ---- activation ----
+
+void Engine::RefreshActive(GameObject& object) {
+    const Transform* parent = object.transform_.parent_;
+    const bool parentActive =
+        parent ? parent->owner_->activeInHierarchy_ : (object.scene_ && object.scene_->activated_);
+    RefreshActiveTree(object, parentActive);
+}
+
+void Engine::RefreshActiveTree(GameObject& object, bool parentActive) {
+    const bool active = parentActive && object.activeSelf_ && object.scene_ && object.scene_->activated_;
+    if (active != object.activeInHierarchy_) {
+        object.activeInHierarchy_ = active;
+        NotifyActive(object, active);
+    }
+    // Hooks may re-parent; walk a copy.
+    const std::vector<Transform*> children = object.transform_.children_;
+    for (Transform* child : children) RefreshActiveTree(*child->owner_, object.activeInHierarchy_);
+}
+
+void Engine::NotifyActive(GameObject& object, bool active) {
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        NotifyComponent(*object.components_[i], active && object.activeInHierarchy_);
+    }
+}
+
+void Engine::NotifyComponent(Component& c, bool active) {
+    if (active) {
+        if (!c.awoken_) {
+            c.awoken_ = true;
+            c.Awake();
+        }
+        if (c.enabled_ && !c.enableNotified_ && c.owner_->activeInHierarchy_) {
+            c.enableNotified_ = true;
+            c.OnEnable();
+        }
+    } else if (c.enableNotified_) {
+        c.enableNotified_ = false;
+        c.OnDisable();
+    }
+}
+
+void Engine::OnComponentAttached(Component& component) {
+    component.updateIndex_ = components_.size();
+    components_.push_back(&component);
+    pendingStart_.emplace_back(&component);
+    if (component.owner_->activeInHierarchy_) NotifyComponent(component, true);
+}
+
+void Engine::OnComponentEnabledChanged(Component& component) {
+    if (!component.owner_->activeInHierarchy_) return;
+    NotifyComponent(component, component.enabled_);
+}
+
+void Engine::OnComponentDestroyed(Component& component) {
+    if (component.updateIndex_ < components_.size() && components_[component.updateIndex_] == &component) {
+        components_[component.updateIndex_] = nullptr;
+    }
+}
+
+// ---- frame ----
+
+void Engine::RunFrame(float dt) {
+    if (frameCount_ > 0) time_ += dt;
+    deltaTime_ = dt;
+    clock_.SetGameTime(time_);
+
+    RunHooks(FramePhase::Input);
+    RunStarts();
+    RunFixedSteps();
+    RunUpdates();
+    RunHooks(FramePhase::Scheduler);
+    RunTimedWaits();
+    RunHooks(FramePhase::Tween);
+    StepSceneLoading();
+    RunHooks(FramePhase::Render);
+    RunHooks(FramePhase::EndOfFrame);
+    RunEndOfFrameWaits();
+    RunDestroys();
+    ++frameCount_;
+}
+
+void Engine::RunHooks(FramePhase phase) {
+    for (std::size_t i = 0; i < hooks_.size(); ++i) {
+        if (hooks_[i].phase != phase || hooks_[i].removed) continue;
+        auto fn = hooks_[i].fn;  // the hook may add hooks and move the vector
+        fn();
+    }
+}
+
+int Engine::AddHook(FramePhase phase, std::function<void()> hook) {
+    hooks_.push_back({nextHookId_, phase, std::move(hook)});
+    return nextHookId_++;
+}
+
+void Engine::RemoveHook(int id) {
+    std::erase_if(hooks_, [id](const Hook& h) { return h.id == id; });
+}
+
+void Engine::RunStarts() {
+    auto pending = std::move(pendingStart_);
+    pendingStart_.clear();
+    for (auto& handle : pending) {
+        Component* c = handle.get();
+        if (!c || c->markedForDestroy_ || c->started_) continue;
+        if (!c->isActiveAndEnabled()) {
+            pendingStart_.push_back(handle);  // starts once it is first enabled
+            continue;
+        }
+        c->started_ = true;
+        c->Start();
+    }
+}
+
+void Engine::RunFixedSteps() {
+    fixedAccumulator_ += deltaTime_;
+    int steps = 0;
+    while (fixedAccumulator_ + kTimeEpsilon >= kFixedDeltaTime && steps < maxFixedSteps_) {
+        if (physics_) physics_->FixedStep(kFixedDeltaTime);
+        fixedAccumulator_ -= kFixedDeltaTime;
+        ++steps;
+    }
+    // A frame far longer than the step cap drops the backlog instead of spiralling.
+    if (fixedAccumulator_ >= kFixedDeltaTime) fixedAccumulator_ = 0.0;
+}
+
+void Engine::RunUpdates() {
+    // Read the size each time: components created during Update join next frame, after Start.
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && !c->markedForDestroy_ && c->isActiveAndEnabled()) c->Update();
+    }
+}
+
+// ---- routines ----
+
+void Engine::StartCoroutine(Component& owner, Routine routine) {
+    if (routine.done()) return;
+    Routine::Handle handle = routine.Release();
+    routines_[handle.address()] = {owner.id(), handle};
+}
+
+void Engine::AddEndOfFrameWait(std::coroutine_handle<> handle) { endOfFrameWaits_.push_back(handle); }
+
+void Engine::AddTimedWait(std::coroutine_handle<> handle, float seconds) {
+    timedWaits_.push_back({handle, time_ + static_cast<double>(seconds), frameCount_});
+}
+
+void Engine::ForgetRoutine(void* address) {
+    std::erase_if(endOfFrameWaits_, [address](auto h) { return h.address() == address; });
+    std::erase_if(timedWaits_, [address](const TimedWait& w) { return w.handle.address() == address; });
+}
+
+void Engine::KillRoutinesOf(ObjectId owner) {
+    for (auto it = routines_.begin(); it != routines_.end();) {
+        if (it->second.owner == owner) {
+            ForgetRoutine(it->first);
+            it->second.handle.destroy();
+            it = routines_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Engine::Resume(std::coroutine_handle<> handle) {
+    void* address = handle.address();
+    if (auto it = routines_.find(address); it != routines_.end()) {
+        if (!detail::ObjectRegistry::Get().Find(it->second.owner)) {
+            it->second.handle.destroy();
+            routines_.erase(it);
+            return;
+        }
+    }
+    handle.resume();
+    if (auto it = routines_.find(address); it != routines_.end() && it->second.handle.done()) {
+        it->second.handle.destroy();
+        routines_.erase(it);
+    }
+}
+
+void Engine::RunTimedWaits() {
+    auto waits = std::move(timedWaits_);
+    timedWaits_.clear();
+    std::vector<TimedWait> later;
+    for (const TimedWait& w : waits) {
+        if (w.frame < frameCount_ && time_ + kTimeEpsilon >= w.due) {
+            Resume(w.handle);
+        } else {
+            later.push_back(w);
+        }
+    }
+    // Waits begun during this pass come after the ones still pending.
+    later.insert(later.end(), timedWaits_.begin(), timedWaits_.end());
+    timedWaits_ = std::move(later);
+}
+
+void Engine::RunEndOfFrameWaits() {
+    auto waits = std::move(endOfFrameWaits_);
+    endOfFrameWaits_.clear();
+    for (auto handle : waits) Resume(handle);
+}
+
+// ---- scenes ----
+
+void Engine::RegisterScene(std::string name, SceneFactory factory) { sceneFactories_[std::move(name)] = std::move(factory); }
+
+bool Engine::LoadScene(const std::string& name) {
+    auto it = sceneFactories_.find(name);
+    if (it == sceneFactories_.end()) return false;
+    auto builder = it->second();
+    if (!builder) return false;
+    auto scene = std::make_unique<Scene>(name);
+    while (builder->BuildStep(*scene)) {
+    }
+    ActivateScene(std::move(scene));
+    return true;
+}
+
+std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(const std::string& name) {
+    auto operation = std::make_shared<AsyncOperation>();
+    auto it = sceneFactories_.find(name);
+    auto builder = it == sceneFactories_.end() ? nullptr : it->second();
+    if (!builder) {
+        log::Error("scene '" + name + "' cannot be loaded");
+        return nullptr;
+    }
+    loading_ = std::make_unique<LoadingScene>();
+    loading_->scene = std::make_unique<Scene>(name);
+    loading_->builder = std::move(builder);
+    loading_->operation = operation;
+    return operation;
+}
+
+void Engine::StepSceneLoading() {
+    if (!loading_) return;
+    LoadingScene& l = *loading_;
+    if (!l.built) {
+        l.built = !l.builder->BuildStep(*l.scene);
+        l.operation->progress = l.built ? 0.9f : std::min(0.9f, 0.9f * l.builder->Progress());
+    }
+    if (l.built && l.operation->allowSceneActivation) {
+        auto operation = l.operation;
+        auto scene = std::move(l.scene);
+        loading_.reset();
+        ActivateScene(std::move(scene));
+        operation->progress = 1.0f;
+        operation->isDone = true;
+    }
+}
+
+void Engine::ActivateScene(std::unique_ptr<Scene> scene) {
+    for (GameObject* root : active_->GetRootGameObjects()) Destroy(root);
+    retiredScenes_.push_back(std::move(active_));
+    active_ = std::move(scene);
+    active_->activated_ = true;
+    for (GameObject* root : active_->GetRootGameObjects()) RefreshActive(*root);
+}
+
+// ---- destroy ----
+
+void Engine::RunDestroys() {
+    while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
+        auto components = std::move(destroyComponents_);
+        destroyComponents_.clear();
+        for (Component* c : components) {
+            if (c->owner_->markedForDestroy_) continue;  // goes with its object
+            if (c->enableNotified_) {
+                c->enableNotified_ = false;
+                c->OnDisable();
+            }
+            c->OnDestroy();
+            KillRoutinesOf(c->id());
+            OnComponentDestroyed(*c);
+            auto& list = c->owner_->components_;
+            std::erase_if(list, [c](const auto& p) { return p.get() == c; });
+        }
+
+        auto objects = std::move(destroyObjects_);
+        destroyObjects_.clear();
+        for (GameObject* root : objects) {
+            root->transform_.DetachFromParent();
+            std::vector<GameObject*> subtree;
+            CollectSubtree(*root, subtree);
+            for (GameObject* o : subtree) {
+                for (auto& c : o->components_) {
+                    if (c->enableNotified_) {
+                        c->enableNotified_ = false;
+                        c->OnDisable();
+                    }
+                }
+            }
+            for (GameObject* o : subtree) {
+                for (std::size_t i = 0; i < o->components_.size(); ++i) {
+                    Component& c = *o->components_[i];
+                    c.OnDestroy();
+                    KillRoutinesOf(c.id());
+                    OnComponentDestroyed(c);
+                }
+            }
+        }
+    }
+    std::erase_if(objects_, [](const auto& o) { return o->markedForDestroy_; });
+    std::erase_if(components_, [](Component* c) { return c == nullptr; });
+    for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->updateIndex_ = i;
+    retiredScenes_.clear();
+}
+
+}  // namespace engine
