@@ -5,12 +5,13 @@ if(TUMBRIX_WERROR)
   list(APPEND TUMBRIX_WARNINGS -Werror)
 endif()
 
-# tumbrix_module(<name> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# tumbrix_module(<name> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 # A static library tumbrix_<name> with the alias tumbrix::<name>; public headers
-# live in include/, private sources and headers in src/.
+# live in include/, private sources and headers in src/ (every src/*.cpp is built).
 function(tumbrix_module name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(tumbrix_${name} STATIC ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_library(tumbrix_${name} STATIC ${sources})
   add_library(tumbrix::${name} ALIAS tumbrix_${name})
   target_include_directories(tumbrix_${name}
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
@@ -19,10 +20,14 @@ function(tumbrix_module name)
   target_compile_options(tumbrix_${name} PRIVATE ${TUMBRIX_WARNINGS})
 endfunction()
 
-# tumbrix_test(<name> SOURCES ... DEPS ... [LABELS ...])
+# tumbrix_test(<name> DEPS ... [SOURCES ...] [LABELS ...])
 # A GoogleTest executable registered with CTest, one CTest entry per test case.
+# Without SOURCES every *_test.cpp of the folder is built into it.
 function(tumbrix_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_options(${name} PRIVATE ${TUMBRIX_WARNINGS})
