@@ -1,0 +1,55 @@
+#pragma once
+
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::content {
+
+struct PropertiesData;
+
+/// Read-only view of one JSON object or array of a content file, with typed getters.
+/// A missing key gives the default; a key of the wrong type, or a missing required key,
+/// makes the load fail with an error that names the file, the JSON path and what was expected.
+class Properties {
+public:
+    Properties(std::shared_ptr<const PropertiesData> data, const void* node, std::string path);
+
+    bool Has(std::string_view key) const;
+    float Float(std::string_view key, float fallback) const;
+    int Int(std::string_view key, int fallback) const;
+    bool Bool(std::string_view key, bool fallback) const;
+    std::string String(std::string_view key, std::string_view fallback) const;
+    glm::vec2 Vec2(std::string_view key, glm::vec2 fallback) const;
+    glm::vec3 Vec3(std::string_view key, glm::vec3 fallback) const;
+    /// [r, g, b] or [r, g, b, a], each 0 to 1.
+    glm::vec4 Color(std::string_view key, glm::vec4 fallback) const;
+    std::vector<float> Floats(std::string_view key) const;
+    std::vector<std::string> Strings(std::string_view key) const;
+
+    float RequireFloat(std::string_view key) const;
+    int RequireInt(std::string_view key) const;
+    std::string RequireString(std::string_view key) const;
+    /// The object at `key` (required).
+    Properties Object(std::string_view key) const;
+    /// The array at `key` (required), one view per element.
+    std::vector<Properties> Array(std::string_view key) const;
+    /// The array at `key`, or none when the key is absent.
+    std::vector<Properties> OptionalArray(std::string_view key) const;
+
+    /// "file.json: $.objects[2].components[0].radius" style location of this node.
+    std::string Where(std::string_view key = {}) const;
+    /// Fails the load with `what` expected at `key` of this node.
+    [[noreturn]] void Fail(std::string_view key, std::string_view what) const;
+    const std::string& file() const;
+
+private:
+    const void* Find(std::string_view key) const;
+    std::shared_ptr<const PropertiesData> data_;
+    const void* node_;
+    std::string path_;
+};
+
+}  // namespace engine::content
