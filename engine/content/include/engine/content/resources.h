@@ -1,0 +1,77 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/content/asset.h"
+
+namespace engine::content {
+
+/// Serves assets by resource path (no extension) and type.
+class ResourceLoader {
+public:
+    virtual ~ResourceLoader() = default;
+    /// The asset of `type` at `path`, or nullptr when there is none.
+    virtual std::shared_ptr<Asset> Load(std::string_view path, std::type_index type) = 0;
+};
+
+/// Reads one file into an asset; an error result when the file is malformed.
+struct AssetReadResult {
+    std::shared_ptr<Asset> asset;
+    std::string error;  ///< names the file, the JSON path and what was expected
+};
+using AssetReader = std::function<AssetReadResult(const std::filesystem::path& file, const std::string& path)>;
+
+/// The loader over the content folder: `<root>/<path><extension>` for the extensions of each type.
+class FileResourceLoader : public ResourceLoader {
+public:
+    explicit FileResourceLoader(std::filesystem::path root);
+    /// Serves type T from files with these extensions (tried in order).
+    template <class T>
+    void RegisterType(std::vector<std::string> extensions, AssetReader reader) {
+        RegisterType(std::type_index(typeid(T)), std::move(extensions), std::move(reader));
+    }
+    void RegisterType(std::type_index type, std::vector<std::string> extensions, AssetReader reader);
+    std::shared_ptr<Asset> Load(std::string_view path, std::type_index type) override;
+    const std::filesystem::path& root() const { return root_; }
+
+private:
+    struct TypeEntry {
+        std::type_index type;
+        std::vector<std::string> extensions;
+        AssetReader reader;
+    };
+    std::filesystem::path root_;
+    std::vector<TypeEntry> types_;
+};
+
+/// Called with the message of every content error; the program's handler stops it.
+using ContentErrorHandler = std::function<void(const std::string& message)>;
+
+/// The process-wide loader the game's resource cache asks.
+class Resources {
+public:
+    static void SetLoader(std::shared_ptr<ResourceLoader> loader);
+    static ResourceLoader* loader();
+    /// The file loader over `root` with prefabs and text assets registered.
+    static std::shared_ptr<FileResourceLoader> MakeFileLoader(const std::filesystem::path& root);
+    template <class T>
+    static std::shared_ptr<T> Load(std::string_view path) {
+        auto* l = loader();
+        return l ? std::dynamic_pointer_cast<T>(l->Load(path, std::type_index(typeid(T)))) : nullptr;
+    }
+    static void SetErrorHandler(ContentErrorHandler handler);
+    /// Reports bad content (logged, then the handler); never returns to half-built content.
+    static void ReportError(const std::string& message);
+    static void ResetForTests();
+};
+
+/// The content folder the program runs from: TUMBRIX_CONTENT_DIR, else `content/` beside the binary's tree.
+std::filesystem::path DefaultContentRoot();
+
+}  // namespace engine::content
