@@ -1,0 +1,65 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace engine {
+
+/// One stored value: an int, a single-precision float or a text.
+using PrefsValue = std::variant<int, float, std::string>;
+
+class PrefsDatabase;
+
+/// A persistent map from text keys to one int, float or text value each, kept in an SQLite file.
+/// Reads come from memory; every write is committed to the file before it returns. Main thread only.
+class PrefsStore {
+  public:
+    /// The store kept in `file`, creating its folders as needed. A file that is not a readable store
+    /// is moved aside under a dated name and the store starts empty. nullptr, after one error line,
+    /// when no store can be kept at that path.
+    static std::unique_ptr<PrefsStore> Open(const std::filesystem::path& file);
+    /// A store that lives in memory only and is lost at exit.
+    static std::unique_ptr<PrefsStore> InMemory();
+
+    ~PrefsStore();
+    PrefsStore(const PrefsStore&) = delete;
+    PrefsStore& operator=(const PrefsStore&) = delete;
+
+    /// The int stored under `key`; `fallback` when the key is absent or holds another type.
+    int GetInt(std::string_view key, int fallback = 0) const;
+    /// The float stored under `key`, bit for bit; `fallback` when absent or of another type.
+    float GetFloat(std::string_view key, float fallback = 0.0f) const;
+    /// The text stored under `key`; `fallback` when absent or of another type.
+    std::string GetString(std::string_view key, std::string_view fallback = "") const;
+
+    /// Stores `value` under `key`, replacing whatever the key held.
+    void SetInt(std::string_view key, int value);
+    /// Stores `value` under `key`, replacing whatever the key held.
+    void SetFloat(std::string_view key, float value);
+    /// Stores `value` under `key`, replacing whatever the key held.
+    void SetString(std::string_view key, std::string_view value);
+
+    /// True when `key` holds a value of any type.
+    bool HasKey(std::string_view key) const;
+    /// Removes `key` and its value; nothing happens for an absent key.
+    void DeleteKey(std::string_view key);
+    /// Removes every key.
+    void DeleteAll();
+
+  private:
+    using Values = std::map<std::string, PrefsValue, std::less<>>;
+
+    PrefsStore(std::unique_ptr<PrefsDatabase> database, Values values);
+    void Set(std::string_view key, PrefsValue value);
+    const PrefsValue* Find(std::string_view key) const;
+
+    std::unique_ptr<PrefsDatabase> database_;  // null for a store in memory only
+    Values values_;
+};
+
+}  // namespace engine

@@ -1,0 +1,200 @@
+#include "prefs_database.h"
+
+#include <limits>
+#include <utility>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+
+// Values of the kind column; they are part of the file format.
+constexpr int kKindInt = 0;
+constexpr int kKindFloat = 1;
+constexpr int kKindText = 2;
+
+bool IsDamage(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
+    // A null pointer would bind SQL NULL instead of an empty text.
+    const char* data = text.data() != nullptr ? text.data() : "";
+    sqlite3_bind_text64(statement, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+// Runs a statement that yields one row and hands that row to `read`.
+template <typename Read>
+int QueryRow(sqlite3* db, const char* sql, Read read) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) {
+        read(raw);
+        rc = SQLITE_OK;
+    }
+    // The step's error stays readable through sqlite3_errmsg after finalizing.
+    sqlite3_finalize(raw);
+    return rc;
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text != nullptr
+               ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+               : std::string();
+}
+
+}  // namespace
+
+int PrefsDatabase::Prepare(const char* sql, Statement& out) {
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v3(db_.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+    out.reset(raw);
+    return rc;
+}
+
+PrefsDatabase::Opened PrefsDatabase::Open(const std::filesystem::path& file) {
+    Opened result;
+    const auto failed = [&result](int rc, std::string reason) {
+        result.status = IsDamage(rc) ? Status::NotAStore : Status::Failed;
+        result.reason = std::move(reason);
+        return std::move(result);
+    };
+    const auto notAStore = [&result](std::string reason) {
+        result.status = Status::NotAStore;
+        result.reason = std::move(reason);
+        return std::move(result);
+    };
+
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK)
+        return failed(rc, db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc));
+    sqlite3* const c = db.get();
+
+    std::string integrity;
+    rc = QueryRow(c, "PRAGMA integrity_check", [&](sqlite3_stmt* s) { integrity = ColumnText(s, 0); });
+    if (rc != SQLITE_OK)
+        return failed(rc, sqlite3_errmsg(c));
+    if (integrity != "ok")
+        return notAStore("integrity check failed: " + integrity);
+
+    // A database without any table holds nothing to lose; one with other tables belongs to someone else.
+    bool hasTables = false;
+    bool hasPrefs = false;
+    rc = QueryRow(c,
+                  "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table'),"
+                  " EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs')",
+                  [&](sqlite3_stmt* s) {
+                      hasTables = sqlite3_column_int(s, 0) != 0;
+                      hasPrefs = sqlite3_column_int(s, 1) != 0;
+                  });
+    if (rc != SQLITE_OK)
+        return failed(rc, sqlite3_errmsg(c));
+    if (hasTables && !hasPrefs)
+        return notAStore("it holds no preferences table");
+
+    rc = sqlite3_exec(
+        c, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)",
+        nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return failed(rc, sqlite3_errmsg(c));
+
+    std::unique_ptr<PrefsDatabase> database(new PrefsDatabase(file, std::move(db)));
+    Statement load;
+    for (auto [sql, statement] : {
+             std::pair{"INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)",
+                       &database->write_},
+             std::pair{"DELETE FROM prefs WHERE key = ?1", &database->delete_},
+             std::pair{"DELETE FROM prefs", &database->deleteAll_},
+             std::pair{"SELECT key, kind, value FROM prefs", &load},
+         }) {
+        rc = database->Prepare(sql, *statement);
+        // Preparing only fails on a well-formed file when its prefs table is not ours.
+        if (rc == SQLITE_ERROR)
+            return notAStore("its preferences table has other columns");
+        if (rc != SQLITE_OK)
+            return failed(rc, sqlite3_errmsg(c));
+    }
+
+    while ((rc = sqlite3_step(load.get())) == SQLITE_ROW) {
+        sqlite3_stmt* s = load.get();
+        std::string key = ColumnText(s, 0);
+        switch (sqlite3_column_int(s, 1)) {
+            case kKindInt:
+                result.values.insert_or_assign(std::move(key), sqlite3_column_int(s, 2));
+                break;
+            case kKindFloat:
+                // SQLite keeps a NaN as NULL.
+                result.values.insert_or_assign(std::move(key),
+                                               sqlite3_column_type(s, 2) == SQLITE_NULL
+                                                   ? std::numeric_limits<float>::quiet_NaN()
+                                                   : static_cast<float>(sqlite3_column_double(s, 2)));
+                break;
+            case kKindText:
+                result.values.insert_or_assign(std::move(key), ColumnText(s, 2));
+                break;
+            default:
+                break;
+        }
+    }
+    if (rc != SQLITE_DONE)
+        return failed(rc, sqlite3_errmsg(c));
+    load.reset();
+
+    // Set only once the file is known to be ours: switching to WAL rewrites the file header.
+    rc = sqlite3_exec(c, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return failed(rc, sqlite3_errmsg(c));
+
+    result.status = Status::Ok;
+    result.database = std::move(database);
+    return result;
+}
+
+bool PrefsDatabase::Write(std::string_view key, const PrefsValue& value) {
+    sqlite3_stmt* s = write_.get();
+    BindText(s, 1, key);
+    if (const int* i = std::get_if<int>(&value)) {
+        sqlite3_bind_int(s, 2, kKindInt);
+        sqlite3_bind_int(s, 3, *i);
+    } else if (const float* f = std::get_if<float>(&value)) {
+        sqlite3_bind_int(s, 2, kKindFloat);
+        sqlite3_bind_double(s, 3, static_cast<double>(*f));
+    } else {
+        sqlite3_bind_int(s, 2, kKindText);
+        BindText(s, 3, std::get<std::string>(value));
+    }
+    return Run(s, [key] { return "save \"" + std::string(key) + "\""; });
+}
+
+bool PrefsDatabase::Delete(std::string_view key) {
+    BindText(delete_.get(), 1, key);
+    return Run(delete_.get(), [key] { return "delete \"" + std::string(key) + "\""; });
+}
+
+bool PrefsDatabase::DeleteAll() {
+    return Run(deleteAll_.get(), [] { return std::string("clear the store"); });
+}
+
+bool PrefsDatabase::Run(sqlite3_stmt* statement, const std::function<std::string()>& action) {
+    const int rc = sqlite3_step(statement);
+    const std::string error = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_.get());
+    sqlite3_reset(statement);
+    // The bindings point into the caller's strings.
+    sqlite3_clear_bindings(statement);
+    if (rc == SQLITE_DONE)
+        return true;
+    if (sqlite3_get_autocommit(db_.get()) == 0)
+        sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    log::Error("Preferences: could not " + action() + " in " + file_.string() + " (" + error +
+               "); the change is kept for this run only");
+    return false;
+}
+
+}  // namespace engine
