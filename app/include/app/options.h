@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// What the command line asks of the tumbrix program.
+struct ProgramOptions {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    std::filesystem::path dataDir;                  ///< empty: the user's data folder
+    std::optional<std::uint64_t> seed;              ///< the random seed
+    std::optional<std::string> startTime;           ///< local wall clock at the start, "YYYY-MM-DDTHH:MM:SS"
+    std::optional<double> untilSeconds;             ///< game seconds after which the run ends
+    std::filesystem::path config;                   ///< deployment settings file
+};
+
+/// The options, or an error naming the flag that is wrong.
+struct OptionsResult {
+    ProgramOptions options;
+    std::string error;
+};
+
+OptionsResult ParseOptions(const std::vector<std::string>& args);
+/// The --help text.
+std::string UsageText();
+/// The user's data folder for the game: $XDG_DATA_HOME/tumbrix or ~/.local/share/tumbrix.
+std::filesystem::path DefaultDataDir();

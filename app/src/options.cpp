@@ -1,0 +1,94 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "engine/core/clock.h"
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+OptionsResult ParseOptions(const std::vector<std::string>& args) {
+    OptionsResult result;
+    ProgramOptions& o = result.options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& flag = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                result.error = flag + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (flag == "--help" || flag == "-h") {
+            o.help = true;
+        } else if (flag == "--version") {
+            o.version = true;
+        } else if (flag == "--headless") {
+            o.headless = true;
+        } else if (flag == "--data-dir") {
+            if (!value(v)) return result;
+            o.dataDir = v;
+        } else if (flag == "--config") {
+            if (!value(v)) return result;
+            o.config = v;
+        } else if (flag == "--seed") {
+            if (!value(v)) return result;
+            std::uint64_t seed = 0;
+            if (!ParseNumber(v, seed)) {
+                result.error = "--seed needs a non-negative whole number, not '" + v + "'";
+                return result;
+            }
+            o.seed = seed;
+        } else if (flag == "--start-time") {
+            if (!value(v)) return result;
+            if (!engine::Clock::ParseLocal(v.c_str())) {
+                result.error = "--start-time needs a local time like 2024-03-10T09:00:00, not '" + v + "'";
+                return result;
+            }
+            o.startTime = v;
+        } else if (flag == "--until-seconds") {
+            if (!value(v)) return result;
+            double seconds = 0;
+            if (!ParseNumber(v, seconds) || seconds < 0) {
+                result.error = "--until-seconds needs a number of seconds, not '" + v + "'";
+                return result;
+            }
+            o.untilSeconds = seconds;
+        } else {
+            result.error = "unknown option '" + flag + "' (see --help)";
+            return result;
+        }
+    }
+    return result;
+}
+
+std::string UsageText() {
+    return "Usage: tumbrix [options]\n"
+           "  --help               show this text\n"
+           "  --version            show the version\n"
+           "  --headless           run with no window and no sound, at a fixed 60 frames per second\n"
+           "  --data-dir DIR       where the preferences and logs live (default ~/.local/share/tumbrix)\n"
+           "  --seed N             the random seed\n"
+           "  --start-time T       local wall clock at the start, e.g. 2024-03-10T09:00:00\n"
+           "  --until-seconds S    end the run after S seconds of game time\n"
+           "  --config FILE        deployment settings (TOML)\n";
+}
+
+std::filesystem::path DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "tumbrix";
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return std::filesystem::path(home) / ".local" / "share" / "tumbrix";
+    }
+    return std::filesystem::current_path() / "tumbrix-data";
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+/// Registers the runtime's scene components (the scheduler) for content files.
+void RegisterRuntimeComponents();

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/options.h"
+
+namespace {
+
+struct RunResult {
+    int exitCode;
+    std::string output;
+};
+
+// Runs the program with a shell command line; stderr is folded into the output.
+RunResult RunProgram(const std::string& arguments, const std::string& environment = "") {
+    const std::string command = environment + " " + TUMBRIX_PROGRAM + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    std::array<char, 4096> buffer{};
+    while (pipe && fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
+    const int status = pipe ? pclose(pipe) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(OptionsTest, ParsesEveryFlagAndNamesTheBadOne) {
+    const auto ok = ParseOptions({"--headless", "--data-dir", "/tmp/d", "--seed", "7", "--start-time",
+                                  "2024-03-10T09:00:00", "--until-seconds", "2.5", "--config", "deploy.toml"});
+    ASSERT_EQ(ok.error, "");
+    EXPECT_TRUE(ok.options.headless);
+    EXPECT_EQ(ok.options.dataDir, "/tmp/d");
+    EXPECT_EQ(ok.options.seed, 7u);
+    EXPECT_EQ(ok.options.startTime, "2024-03-10T09:00:00");
+    EXPECT_EQ(ok.options.untilSeconds, 2.5);
+    EXPECT_EQ(ok.options.config, "deploy.toml");
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    for (const Case& c : {Case{{"--seed", "-1"}, "--seed"}, Case{{"--seed"}, "--seed needs a value"},
+                          Case{{"--start-time", "10 March"}, "--start-time"},
+                          Case{{"--until-seconds", "soon"}, "--until-seconds"}, Case{{"--fly"}, "--fly"}}) {
+        const auto bad = ParseOptions(c.args);
+        EXPECT_NE(bad.error.find(c.mentions), std::string::npos) << bad.error;
+    }
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("tumbrix-program-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+TEST_F(ProgramTest, HelpVersionAndAHeadlessRun) {
+    EXPECT_EQ(RunProgram("--help").exitCode, 0);
+    EXPECT_NE(RunProgram("--help").output.find("--headless"), std::string::npos);
+    EXPECT_NE(RunProgram("--version").output.find("tumbrix "), std::string::npos);
+    const auto run = RunProgram("--headless --until-seconds 1 --data-dir " + (dir / "data").string());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("61 frames"), std::string::npos) << run.output;
+    EXPECT_NE(RunProgram("--until-seconds").exitCode, 0);
+}
+
+TEST_F(ProgramTest, MalformedContentStopsTheProgramNamingFileAndPath) {
+    const auto content = dir / "content";
+    std::filesystem::copy(std::filesystem::path(TUMBRIX_SOURCE_DIR) / "content", content,
+                          std::filesystem::copy_options::recursive);
+    const auto scene = content / "Scenes" / "Launch.json";
+    std::ofstream(scene) << R"({"objects": [{"name": "Scheduler", "components": [{"type": "Nonesuch"}]}]})";
+    const auto run = RunProgram("--headless --until-seconds 1 --data-dir " + (dir / "data").string(),
+                         "TUMBRIX_CONTENT_DIR=" + content.string());
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.output.find(scene.string()), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("$.objects[0].components[0].type"), std::string::npos) << run.output;
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/content/asset.h"
+#include "engine/content/component_registry.h"
+#include "engine/content/object_file.h"
+#include "engine/content/resources.h"
+#include "engine/core/engine.h"
+
+using engine::Engine;
+namespace content = engine::content;
+
+namespace {
+
+class Spin : public engine::ComponentOf<Spin> {
+public:
+    float speed = 0.0f;
+    glm::vec3 axis{0.0f};
+    std::string label;
+};
+
+class ContentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::ResetForTests();
+        Engine::Instance().tags().DefineLayer(8, "Pin");
+        content::RegisterComponent("Spin", [](const content::Properties& p) {
+            auto spin = std::make_unique<Spin>();
+            spin->speed = p.RequireFloat("speed");
+            spin->axis = p.Vec3("axis", {0, 0, 1});
+            spin->label = p.String("label", "");
+            return spin;
+        });
+        dir = std::filesystem::temp_directory_path() / ("tumbrix-content-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir / "Prefab");
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        content::Resources::ResetForTests();
+        Engine::ResetForTests();
+    }
+    std::filesystem::path Write(const std::string& name, const std::string& text) {
+        const auto file = dir / name;
+        std::ofstream(file) << text;
+        return file;
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(ContentTest, SceneFileBuildsObjectsWithComponentsAndProperties) {
+    const auto file = Write("Game.json", R"({"objects": [
+        {"name": "Level", "layer": "Pin", "tag": "Pin", "position": [1, 2, 0], "scale": 2,
+         "components": [{"type": "Spin", "speed": 3.5, "label": "x"}],
+         "children": [{"name": "PinsRay", "active": false, "rotation": [0, 0, 90]}]},
+        {"name": "Pools", "dontDestroyOnLoad": true}
+    ]})");
+    content::RegisterSceneFile("Game", file);
+    ASSERT_TRUE(Engine::Instance().LoadScene("Game"));
+    engine::GameObject* level = Engine::Instance().FindRoot("Level");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->layer(), 8);
+    EXPECT_EQ(level->tag(), "Pin");
+    EXPECT_EQ(level->transform().localPosition(), glm::vec3(1, 2, 0));
+    EXPECT_EQ(level->transform().localScale(), glm::vec3(2.0f));
+    Spin* spin = level->GetComponent<Spin>();
+    ASSERT_NE(spin, nullptr);
+    EXPECT_FLOAT_EQ(spin->speed, 3.5f);
+    EXPECT_EQ(spin->axis, glm::vec3(0, 0, 1));
+    engine::Transform* ray = level->transform().Find("PinsRay");
+    ASSERT_NE(ray, nullptr);
+    EXPECT_FALSE(ray->gameObject().activeSelf());
+    EXPECT_NEAR(ray->localEulerAngles().z, 90.0f, 1e-3f);
+    EXPECT_EQ(Engine::Instance().FindRoot("Pools")->scene()->name(), "DontDestroyOnLoad");
+}
+
+TEST_F(ContentTest, MalformedFilesNameTheFileThePathAndWhatWasExpected) {
+    struct Case {
+        const char* text;
+        const char* path;      // JSON path the message must name
+        const char* expected;  // what it must say was expected
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"name": "A",)", "$", "valid JSON"},
+        {R"({"objects": {}})", "$.objects", "an array of objects"},
+        {R"({"objects": [{"tag": "x"}]})", "$.objects[0].name", "a text (required)"},
+        {R"({"objects": [{"name": "A", "layer": "Nope"}]})", "$.objects[0].layer", "a defined layer name"},
+        {R"({"objects": [{"name": "A", "layer": 40}]})", "$.objects[0].layer", "a layer index from 0 to 31"},
+        {R"({"objects": [{"name": "A", "position": [1, 2]}]})", "$.objects[0].position", "[x, y, z]"},
+        {R"({"objects": [{"name": "A", "colour": 1}]})", "$.objects[0].colour", "one of name"},
+        {R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Warp"}]}]}]})",
+         "$.objects[0].children[0].components[0].type", "a registered component type"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Spin"}]}]})", "$.objects[0].components[0].speed",
+         "a number (required)"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Spin", "speed": "fast"}]}]})",
+         "$.objects[0].components[0].speed", "a number"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Spin", "speed": 1, "sped": 2}]}]})",
+         "$.objects[0].components[0].sped", "a known property of Spin"},
+    };
+    for (const Case& c : cases) {
+        const auto file = Write("Bad.json", c.text);
+        std::string error;
+        const std::size_t before = Engine::Instance().AllObjects().size();
+        EXPECT_EQ(content::MakeSceneBuilder(file, error), nullptr) << c.text;
+        EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string(c.path)), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string("expected ") + c.expected), std::string::npos) << error;
+        EXPECT_EQ(Engine::Instance().AllObjects().size(), before) << "nothing half-built: " << c.text;
+    }
+}
+
+TEST_F(ContentTest, BadPrefabLeavesNoTemplateAndReportsTheError) {
+    Write("Prefab/Broken.json", R"({"name": "Broken", "children": [{"name": "C", "layer": "Nope"}]})");
+    Write("Prefab/Ball.json", R"({"name": "Ball", "tag": "Sphere", "components": [{"type": "Spin", "speed": 1}]})");
+    std::vector<std::string> reported;
+    content::Resources::SetLoader(content::Resources::MakeFileLoader(dir));
+    content::Resources::SetErrorHandler([&](const std::string& m) { reported.push_back(m); });
+
+    EXPECT_EQ(content::Resources::Load<content::Prefab>("Prefab/Broken"), nullptr);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("$.children[0].layer"), std::string::npos);
+    EXPECT_TRUE(Engine::Instance().AllObjects().empty());
+
+    auto ball = content::Resources::Load<content::Prefab>("Prefab/Ball");
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(ball->path(), "Prefab/Ball");
+    EXPECT_FALSE(ball->root()->activeInHierarchy()) << "templates are kept inactive";
+    EXPECT_EQ(content::Resources::Load<content::Prefab>("Prefab/None"), nullptr);
+    EXPECT_EQ(content::Resources::Load<content::TextAsset>("../outside"), nullptr);
+    EXPECT_EQ(content::Resources::Load<content::TextAsset>("/etc/passwd"), nullptr);
+}
+
+TEST_F(ContentTest, TagsAndLayersFile) {
+    const auto file = Write("tags.json", R"({"layers": {"9": "Sphere", "10": "Bomb"}, "tags": ["Thron"]})");
+    std::string error;
+    ASSERT_TRUE(content::LoadTagsAndLayers(file, error)) << error;
+    EXPECT_EQ(Engine::Instance().tags().NameToLayer("Bomb"), 10);
+    EXPECT_TRUE(Engine::Instance().tags().HasTag("Thron"));
+    const auto bad = Write("bad.json", R"({"layers": {"40": "X"}})");
+    EXPECT_FALSE(content::LoadTagsAndLayers(bad, error));
+    EXPECT_NE(error.find("$.layers.40"), std::string::npos) << error;
+}
+
+}  // namespace
