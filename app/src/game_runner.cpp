@@ -86,5 +86,6 @@ int RunGame(const ProgramOptions& options) {
     }
     engine::log::Info("stopped after " + std::to_string(e.frameCount()) + " frames, " +
                       std::to_string(e.time()) + " s of game time");
+    engine::Engine::Shutdown();
     return 0;
 }

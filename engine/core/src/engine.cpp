@@ -28,7 +28,9 @@ Engine& Engine::Instance() {
     return *instance;
 }
 
-void Engine::ResetForTests() {
+void Engine::ResetForTests() { Shutdown(); }
+
+void Engine::Shutdown() {
     auto old = std::move(Storage());
     old.reset();
 }

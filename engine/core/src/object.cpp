@@ -9,8 +9,9 @@ Object::~Object() { detail::ObjectRegistry::Get().Unregister(id_); }
 namespace detail {
 
 ObjectRegistry& ObjectRegistry::Get() {
-    static ObjectRegistry registry;
-    return registry;
+    // Never destroyed: objects held by other statics may unregister during exit.
+    static ObjectRegistry* registry = new ObjectRegistry();
+    return *registry;
 }
 
 ObjectId ObjectRegistry::Register(Object* object) {

@@ -43,6 +43,8 @@ public:
     static Engine& Instance();
     /// Destroys every object and starts a fresh engine; for test fixtures only.
     static void ResetForTests();
+    /// Destroys every object before the program exits, while the rest of it is still alive.
+    static void Shutdown();
     ~Engine();
 
     // Time. Game time is 0 during the first frame and grows by each frame's duration.
