@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
 
 #include <cstdlib>
 #include <ctime>
@@ -98,7 +102,16 @@ TEST_F(HelpersTest, GetChildFindsByNameOrPathAndComponentsByName) {
     EXPECT_EQ(PlexoUtils::GetChild("Bg", root), bg);
     EXPECT_EQ(PlexoUtils::GetChild("Panel/Btn", root), btn);
     EXPECT_EQ(PlexoUtils::GetChild("Bg", nullptr), nullptr);
+
+    std::ostringstream log;
+    auto previous = spdlog::default_logger();
+    auto capture = std::make_shared<spdlog::logger>("capture", std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
+    capture->set_pattern("%l|%v");
+    spdlog::set_default_logger(capture);
     EXPECT_EQ(PlexoUtils::GetChild("Missing", root), nullptr);
+    EXPECT_EQ(PlexoUtils::GetChild("Bg", nullptr), nullptr);
+    spdlog::set_default_logger(previous);
+    EXPECT_EQ(log.str(), "error|UIHomeis not find child of:Missing\n") << "one line, and none for a missing object";
 
     EXPECT_EQ(PlexoUtils::GetChild<Marker>("Bg", root, 0), bg->GetComponent<Marker>());
     EXPECT_EQ(PlexoUtils::GetChild<Marker>("Btn", root, 0), btn->GetComponent<Marker>())
