@@ -76,6 +76,8 @@ PrefsDatabase::Opened PrefsDatabase::Open(const std::filesystem::path& file) {
     if (rc != SQLITE_OK)
         return failed(rc, db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc));
     sqlite3* const c = db.get();
+    // Closing would otherwise fold a journal left beside a bad file into it before it is moved aside.
+    sqlite3_db_config(c, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     std::string integrity;
     rc = QueryRow(c, "PRAGMA integrity_check", [&](sqlite3_stmt* s) { integrity = ColumnText(s, 0); });
@@ -152,6 +154,7 @@ PrefsDatabase::Opened PrefsDatabase::Open(const std::filesystem::path& file) {
     if (rc != SQLITE_OK)
         return failed(rc, sqlite3_errmsg(c));
 
+    sqlite3_db_config(c, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     result.status = Status::Ok;
     result.database = std::move(database);
     return result;

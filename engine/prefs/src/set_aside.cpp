@@ -19,12 +19,13 @@ fs::path WithSuffix(const fs::path& path, const std::string& suffix) {
     return fs::path(path.string() + suffix);
 }
 
+// A path that cannot be checked counts as free; the rename onto it then fails instead.
 bool Taken(const fs::path& path) {
     std::error_code ec;
-    if (fs::exists(path, ec) || ec)
+    if (fs::exists(path, ec))
         return true;
     for (const char* journal : kJournals) {
-        if (fs::exists(WithSuffix(path, journal), ec) || ec)
+        if (fs::exists(WithSuffix(path, journal), ec))
             return true;
     }
     return false;
@@ -51,8 +52,11 @@ std::optional<fs::path> SetAside(const fs::path& file) {
         return std::nullopt;
     for (const char* journal : kJournals) {
         const fs::path from = WithSuffix(file, journal);
-        if (fs::exists(from, ec))
-            fs::rename(from, WithSuffix(target, journal), ec);
+        if (!fs::exists(from, ec))
+            continue;
+        fs::rename(from, WithSuffix(target, journal), ec);
+        if (ec)
+            fs::remove(from, ec);
     }
     // The shared-memory index is rebuilt from the journal whenever it is missing.
     fs::remove(WithSuffix(file, "-shm"), ec);

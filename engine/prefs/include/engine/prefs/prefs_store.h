@@ -26,6 +26,7 @@ class PrefsStore {
     /// A store that lives in memory only and is lost at exit.
     static std::unique_ptr<PrefsStore> InMemory();
 
+    /// Closes the file; every write already reached it.
     ~PrefsStore();
     PrefsStore(const PrefsStore&) = delete;
     PrefsStore& operator=(const PrefsStore&) = delete;

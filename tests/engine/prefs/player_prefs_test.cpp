@@ -1,0 +1,72 @@
+#include "engine/prefs/player_prefs.h"
+
+#include <gtest/gtest.h>
+
+#include "log_capture.h"
+#include "prefs_test_support.h"
+
+namespace prefs_test {
+namespace {
+
+using engine::PlayerPrefs;
+
+class PlayerPrefsTest : public PrefsTest {
+  protected:
+    void SetUp() override {
+        PrefsTest::SetUp();
+        PlayerPrefs::ResetForTests();
+    }
+    void TearDown() override {
+        PlayerPrefs::ResetForTests();
+        PrefsTest::TearDown();
+    }
+};
+
+TEST_F(PlayerPrefsTest, BeforeOpenValuesLiveInMemory) {
+    EXPECT_FALSE(PlayerPrefs::IsOpen());
+    EXPECT_EQ(PlayerPrefs::GetInt("level", 1), 1);
+    PlayerPrefs::SetInt("level", 3);
+    PlayerPrefs::SetFloat("player_ad_revenue", 0.25f);
+    PlayerPrefs::SetString("playercreatetime", "1709629200000");
+    EXPECT_EQ(PlayerPrefs::GetInt("level", 1), 3);
+    EXPECT_EQ(PlayerPrefs::GetFloat("player_ad_revenue"), 0.25f);
+    EXPECT_EQ(PlayerPrefs::GetString("playercreatetime"), "1709629200000");
+    PlayerPrefs::DeleteKey("level");
+    EXPECT_FALSE(PlayerPrefs::HasKey("level"));
+    PlayerPrefs::DeleteAll();
+    EXPECT_FALSE(PlayerPrefs::HasKey("playercreatetime"));
+
+    PlayerPrefs::SetInt("coin", 5);
+    PlayerPrefs::ResetForTests();
+    EXPECT_FALSE(PlayerPrefs::HasKey("coin"));
+}
+
+TEST_F(PlayerPrefsTest, OpenKeepsValuesInTheDataFolderAcrossRuns) {
+    PlayerPrefs::SetInt("coin", 99);
+    const fs::path data = dir_ / "data";
+    PlayerPrefs::Open(data);
+    EXPECT_TRUE(PlayerPrefs::IsOpen());
+    EXPECT_TRUE(fs::is_regular_file(data / PlayerPrefs::kFileName));
+    EXPECT_FALSE(PlayerPrefs::HasKey("coin"));
+    PlayerPrefs::SetInt("coin", 25);
+
+    PlayerPrefs::ResetForTests();
+    EXPECT_FALSE(PlayerPrefs::IsOpen());
+    EXPECT_EQ(PlayerPrefs::GetInt("coin"), 0);
+
+    PlayerPrefs::Open(data);
+    EXPECT_EQ(PlayerPrefs::GetInt("coin"), 25);
+}
+
+TEST_F(PlayerPrefsTest, AFolderThatCannotBeUsedLeavesTheStoreInMemory) {
+    WriteBytes(dir_ / "blocker", "a file where the data folder should be");
+    LogCapture log;
+    PlayerPrefs::Open(dir_ / "blocker");
+    EXPECT_FALSE(PlayerPrefs::IsOpen());
+    EXPECT_EQ(log.Lines(spdlog::level::err).size(), 1u);
+    PlayerPrefs::SetInt("level", 4);
+    EXPECT_EQ(PlayerPrefs::GetInt("level"), 4);
+}
+
+}  // namespace
+}  // namespace prefs_test

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+
+extern char** environ;
+
+namespace prefs_test {
+
+namespace fs = std::filesystem;
+
+/// A fresh folder per test, removed afterwards, and a fresh engine (its clock names bad files).
+class PrefsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::Engine::ResetForTests();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& c : name) {
+            if (c == '/')
+                c = '_';
+        }
+        dir_ = fs::path(::testing::TempDir()) / ("tumbrix-prefs-" + name + "-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        engine::Engine::ResetForTests();
+    }
+
+    fs::path File(const std::string& name = "prefs.sqlite3") const { return dir_ / name; }
+    void ClearDir() const {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+
+    fs::path dir_;
+};
+
+inline std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+/// The helper program running with its stdout on a pipe.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+};
+
+inline Child Spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(PREFS_HELPER));
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    Child child;
+    if (posix_spawn(&child.pid, PREFS_HELPER, &actions, nullptr, argv.data(), environ) != 0)
+        child.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    child.out = fds[0];
+    return child;
+}
+
+/// Runs the helper to its end; its stdout, and its exit status in `status`.
+inline std::string RunHelper(const std::vector<std::string>& args, int& status) {
+    const Child child = Spawn(args);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(child.out, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(n));
+    close(child.out);
+    status = -1;
+    if (child.pid > 0)
+        waitpid(child.pid, &status, 0);
+    return out;
+}
+
+}  // namespace prefs_test
