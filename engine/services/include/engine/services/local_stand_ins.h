@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "engine/services/local_ad_network.h"
+#include "engine/services/local_attribution.h"
+#include "engine/services/local_backend_service.h"
+#include "engine/services/local_game_analytics.h"
+#include "engine/services/local_messaging.h"
+#include "engine/services/local_social.h"
+
+namespace engine::services {
+
+/// Name of the JSON-lines log of the stand-ins, in the data folder.
+inline constexpr std::string_view kEventLogFileName = "sdk_events.jsonl";
+
+/// Settings of every local stand-in.
+struct LocalStandInSettings {
+    LocalAdSettings ads;
+    LocalMessagingSettings messaging;
+    LocalSocialSettings social;
+    LocalAttributionSettings attribution;
+    LocalBackendSettings backend;
+};
+
+/// The local stand-ins of one data folder, as the program wires them.
+struct LocalStandIns {
+    std::shared_ptr<LocalAdNetwork> ads;
+    std::shared_ptr<LocalMessaging> messaging;
+    std::shared_ptr<LocalSocial> social;
+    std::shared_ptr<LocalGameAnalytics> analytics;
+    std::shared_ptr<LocalAttribution> attribution;
+    std::shared_ptr<LocalBackendService> backend;
+};
+
+/// Makes every stand-in over `dataDir` and wires them into Services.
+LocalStandIns InstallLocalStandIns(const std::filesystem::path& dataDir,
+                                   const LocalStandInSettings& settings = {});
+
+}  // namespace engine::services

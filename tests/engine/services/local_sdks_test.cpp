@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/services/local_attribution.h"
+#include "engine/services/local_game_analytics.h"
+#include "engine/services/local_messaging.h"
+#include "engine/services/local_social.h"
+#include "service_fixture.h"
+
+using namespace engine::services;
+
+using LocalMessagingTest = ServiceTest;
+
+TEST_F(LocalMessagingTest, DependencyCheckAnswersAfterAFrame) {
+    for (auto status : {DependencyStatus::Available, DependencyStatus::UnavailableMissing}) {
+        LocalMessaging messaging(dataDir_, {status});
+        std::optional<DependencyStatus> answer;
+        messaging.CheckAndFixDependencies([&](DependencyStatus s) { answer = s; });
+        EXPECT_FALSE(answer);
+        Frames(1);
+        EXPECT_EQ(answer, status);
+    }
+    EXPECT_EQ(DependencyStatusName(DependencyStatus::UnavailableMissing), "UnavailableMissing");
+}
+
+TEST_F(LocalMessagingTest, EventsReachTheLogOnlyOnceAvailable) {
+    LocalMessaging messaging(dataDir_);
+    messaging.LogEvent("early", "early", "x");
+    messaging.CheckAndFixDependencies({});
+    Frames(1);
+    messaging.LogEvent("complete_10", "complete_10", "complete_10");
+    const auto lines = LogLines("messaging", "event");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["name"], "complete_10");
+    EXPECT_EQ(lines[0]["params"]["complete_10"], "complete_10");
+}
+
+TEST_F(LocalMessagingTest, PushTokenIsStablePerInstallAndArrivesLater) {
+    std::string first;
+    {
+        LocalMessaging messaging(dataDir_);
+        messaging.CheckAndFixDependencies({});
+        Frames(1);
+        messaging.SetTokenReceivedHandler([&](const std::string& t) { first = t; });
+        EXPECT_TRUE(first.empty());
+        Frames(1);
+        EXPECT_EQ(first, messaging.token());
+    }
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(LocalMessaging(dataDir_).token(), first);
+}
+
+TEST_F(LocalMessagingTest, InjectedAndDroppedMessagesReachTheHandler) {
+    LocalMessaging messaging(dataDir_, {DependencyStatus::Available, 1, 0.5});
+    std::vector<PushMessage> got;
+    messaging.InjectMessage({"tester", "m1", {}, PushNotification{"Hi", "There"}});
+    messaging.CheckAndFixDependencies({});
+    Frames(1);
+    messaging.SetMessageReceivedHandler([&](const PushMessage& m) { got.push_back(m); });
+    Frames(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].notification->title, "Hi");
+
+    std::ofstream(dataDir_ / LocalMessaging::kInboxFileName) << R"({"data": {"k": "v"}})";
+    Seconds(0.6);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_FALSE(got[1].notification);
+    EXPECT_EQ(got[1].data.at("k"), "v");
+    EXPECT_FALSE(std::filesystem::exists(dataDir_ / LocalMessaging::kInboxFileName));
+}
+
+TEST_F(LocalMessagingTest, TopicsAreKeptOnce) {
+    LocalMessaging messaging(dataDir_);
+    messaging.Subscribe("news");
+    messaging.Subscribe("news");
+    messaging.Subscribe("sale");
+    messaging.Unsubscribe("sale");
+    EXPECT_EQ(messaging.topics(), (std::set<std::string>{"news"}));
+    EXPECT_EQ(LogLines("messaging", "subscribe").size(), 2u);
+}
+
+using LocalSocialTest = ServiceTest;
+
+TEST_F(LocalSocialTest, InitialisesAfterAFrameAndLogsAppEvents) {
+    LocalSocial social(dataDir_);
+    bool done = false;
+    social.Init([&] { done = true; }, {});
+    social.LogAppEvent("early", std::nullopt, {});
+    EXPECT_FALSE(social.IsInitialized());
+    Frames(1);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(social.IsInitialized());
+    social.LogAppEvent("fb_mobile_tutorial_completion", std::nullopt,
+                       {{"fb_content_id", "user"}, {"fb_success", 1}});
+    const auto lines = LogLines("social", "app_event");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["params"]["fb_success"], 1);
+    EXPECT_TRUE(lines[0]["value_to_sum"].is_null());
+}
+
+TEST_F(LocalSocialTest, LoginFollowsItsSetting) {
+    struct Case {
+        LocalLoginOutcome outcome;
+        bool loggedIn;
+        bool cancelled;
+    };
+    for (const Case& c :
+         {Case{LocalLoginOutcome::Succeed, true, false}, Case{LocalLoginOutcome::Cancel, false, true},
+          Case{LocalLoginOutcome::Fail, false, false}}) {
+        LocalSocial social(dataDir_, {true, c.outcome});
+        social.Init({}, {});
+        Frames(1);
+        std::optional<SocialLoginResult> result;
+        social.LogInWithReadPermissions({"public_profile"}, [&](const SocialLoginResult& r) { result = r; });
+        Frames(1);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(social.IsLoggedIn(), c.loggedIn);
+        EXPECT_EQ(social.AccessToken().has_value(), c.loggedIn);
+        EXPECT_EQ(result->cancelled, c.cancelled);
+    }
+}
+
+using LocalAttributionTest = ServiceTest;
+
+TEST_F(LocalAttributionTest, DeliversTheAttributionAfterItsDelay) {
+    LocalAttribution attribution(dataDir_, {1.0, R"({"attribution":"organic"})"});
+    std::vector<std::string> got;
+    attribution.SetAppGuid("kotumbrix-abc");
+    attribution.SetRetrieveAttribution(true);
+    attribution.Start();
+    attribution.SetAttributionHandler([&](const std::string& a) { got.push_back(a); });
+    Seconds(0.9);
+    EXPECT_TRUE(got.empty());
+    Seconds(0.2);
+    EXPECT_EQ(got, (std::vector<std::string>{R"({"attribution":"organic"})"}));
+    Seconds(2.0);
+    EXPECT_EQ(got.size(), 1u);
+}
+
+TEST_F(LocalAttributionTest, SleepHoldsAndNoRetrievalOrNoGuidSendsNothing) {
+    LocalAttribution sleeping(dataDir_, {0.1, "x"});
+    int got = 0;
+    sleeping.SetAppGuid("g");
+    sleeping.SetRetrieveAttribution(true);
+    sleeping.SetSleep(true);
+    sleeping.SetAttributionHandler([&](const std::string&) { ++got; });
+    sleeping.Start();
+    Seconds(1.0);
+    EXPECT_EQ(got, 0);
+    sleeping.SetSleep(false);
+    Frames(1);
+    EXPECT_EQ(got, 1);
+
+    LocalAttribution quiet(dataDir_, {0.1, "x"});
+    quiet.SetAppGuid("g");
+    quiet.SetAttributionHandler([&](const std::string&) { ++got; });
+    quiet.Start();
+    LocalAttribution noGuid(dataDir_, {0.1, "x"});
+    noGuid.SetRetrieveAttribution(true);
+    noGuid.SetAttributionHandler([&](const std::string&) { ++got; });
+    noGuid.Start();
+    Seconds(1.0);
+    EXPECT_EQ(got, 1);
+}
+
+using LocalGameAnalyticsTest = ServiceTest;
+
+TEST_F(LocalGameAnalyticsTest, ProgressionEventsAfterTheStartReachTheLog) {
+    LocalGameAnalytics analytics(dataDir_);
+    analytics.AddProgressionEvent(ProgressionStatus::Start, "dropped", std::nullopt);
+    analytics.Initialize();
+    analytics.AddProgressionEvent(ProgressionStatus::Start, "1", std::nullopt);
+    analytics.AddProgressionEvent(ProgressionStatus::Complete, "1", 0);
+    const auto lines = LogLines("game_analytics", "progression");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["status"], "start");
+    EXPECT_TRUE(lines[0]["score"].is_null());
+    EXPECT_EQ(lines[1]["status"], "complete");
+    EXPECT_EQ(lines[1]["score"], 0);
+}
