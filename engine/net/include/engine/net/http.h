@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine::net {
+
+/// One HTTPS request. Certificate and host-name checks are always on.
+struct Request {
+    std::string method = "GET";
+    std::string url;  ///< an https:// address; other schemes are refused
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    /// Limit on the whole transfer; zero means none.
+    std::chrono::milliseconds timeout{0};
+    /// Limit on the connection phase (TLS handshake included); zero keeps curl's default.
+    std::chrono::milliseconds connectTimeout{0};
+    /// A PEM certificate trusted in addition to the system's, for servers with their own.
+    std::filesystem::path extraCaFile;
+};
+
+/// What came back once a request ended.
+struct Response {
+    /// The HTTP status; 0 when no answer arrived.
+    long status = 0;
+    /// The status line of the final answer, such as "HTTP/1.1 404 Not Found".
+    std::string statusLine;
+    std::string body;
+    /// The transport's description of a failure; empty when an answer arrived.
+    std::string error;
+
+    bool transportOk() const { return error.empty(); }
+};
+
+/// Called on the main thread, from Poll, when the request ends.
+using Completion = std::function<void(const Response&)>;
+
+namespace detail {
+struct Transfer;
+}
+
+/// Owns a request in flight; dropping it (or Cancel) aborts the transfer and skips its completion.
+class PendingRequest {
+  public:
+    PendingRequest() = default;
+    PendingRequest(PendingRequest&& other) noexcept = default;
+    PendingRequest& operator=(PendingRequest&& other) noexcept;
+    PendingRequest(const PendingRequest&) = delete;
+    PendingRequest& operator=(const PendingRequest&) = delete;
+    ~PendingRequest();
+
+    /// True once the request has ended, by an answer or a failure.
+    bool done() const;
+    /// The outcome; meaningful once done().
+    const Response& response() const;
+    /// Aborts the transfer if it is still running.
+    void Cancel();
+
+  private:
+    friend PendingRequest Send(Request request, Completion completion);
+    explicit PendingRequest(std::shared_ptr<detail::Transfer> transfer) : transfer_(std::move(transfer)) {}
+    std::shared_ptr<detail::Transfer> transfer_;
+};
+
+/// Starts a request without blocking; it advances in Poll, which the engine's frame runs once per
+/// frame (registered on first use). A request that cannot even be set up ends at the next Poll.
+PendingRequest Send(Request request, Completion completion = {});
+
+/// Advances every transfer without waiting and runs the completions of those that ended.
+void Poll();
+
+/// Requests started and not yet ended or cancelled.
+std::size_t InFlight();
+
+}  // namespace engine::net
