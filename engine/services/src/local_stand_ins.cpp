@@ -18,6 +18,7 @@ LocalStandIns InstallLocalStandIns(const std::filesystem::path& dataDir,
     Services::SetAnalytics(s.analytics);
     Services::SetAttribution(s.attribution);
     Services::SetBackend(s.backend);
+    s.notifications = &InstallNotificationLibrary(dataDir, settings.desktopNotifications);
     return s;
 }
 

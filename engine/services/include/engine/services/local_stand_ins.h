@@ -10,6 +10,7 @@
 #include "engine/services/local_game_analytics.h"
 #include "engine/services/local_messaging.h"
 #include "engine/services/local_social.h"
+#include "engine/services/notification_library.h"
 
 namespace engine::services {
 
@@ -23,6 +24,7 @@ struct LocalStandInSettings {
     LocalSocialSettings social;
     LocalAttributionSettings attribution;
     LocalBackendSettings backend;
+    bool desktopNotifications = true;  ///< also show emulated notifications on the desktop
 };
 
 /// The local stand-ins of one data folder, as the program wires them.
@@ -33,9 +35,11 @@ struct LocalStandIns {
     std::shared_ptr<LocalGameAnalytics> analytics;
     std::shared_ptr<LocalAttribution> attribution;
     std::shared_ptr<LocalBackendService> backend;
+    NotificationLibraryBridge* notifications = nullptr;  ///< owned by the installed Android bridge
 };
 
-/// Makes every stand-in over `dataDir` and wires them into Services.
+/// Makes every stand-in over `dataDir`, wires them into Services and installs the notification
+/// library emulation as the Android bridge.
 LocalStandIns InstallLocalStandIns(const std::filesystem::path& dataDir,
                                    const LocalStandInSettings& settings = {});
 
