@@ -168,7 +168,7 @@ bool MakerServer::Bind(std::string& error) {
         error = "cannot load the certificate " + s.options.certFile.string() + " and its key";
         return false;
     }
-    s.server->set_keep_alive_timeout(2);
+    s.server->set_keep_alive_timeout(1);
     s.server->Post(kEventPath,
                    [&s](const httplib::Request& req, httplib::Response& res) { s.OnEvent(req, res); });
     s.server->Post(kLoginPath,

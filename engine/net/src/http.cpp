@@ -19,6 +19,7 @@ struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    bool extraCaUnreadable = false;
     bool done = false;
 
     ~Transfer() { Release(); }
@@ -55,9 +56,10 @@ std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void*
 }
 
 CURLcode AddExtraCa(CURL*, void* sslContext, void* user) {
-    const auto* transfer = static_cast<const Transfer*>(user);
+    auto* transfer = static_cast<Transfer*>(user);
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
     if (!store || X509_STORE_load_file(store, transfer->request.extraCaFile.c_str()) != 1) {
+        transfer->extraCaUnreadable = true;
         return CURLE_SSL_CACERT_BADFILE;
     }
     return CURLE_OK;
@@ -214,6 +216,10 @@ class Multi {
             t.response.status = status;
         if (result != CURLE_OK) {
             t.response.error = t.errorBuffer[0] ? std::string(t.errorBuffer) : curl_easy_strerror(result);
+            if (t.extraCaUnreadable) {
+                t.response.error =
+                    "cannot load the trusted certificate file " + t.request.extraCaFile.string();
+            }
             t.response.status = 0;
         }
         curl_multi_remove_handle(multi_, t.easy);

@@ -1,0 +1,191 @@
+#include "engine/net/http.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "engine/core/engine.h"
+#include "maker_server_process.h"
+
+using engine::Engine;
+using testing_support::MakerServerProcess;
+using testing_support::PumpUntil;
+namespace net = engine::net;
+using namespace std::chrono_literals;
+
+namespace {
+
+class HttpTest : public ::testing::Test {
+  protected:
+    void SetUp() override { Engine::ResetForTests(); }
+    void TearDown() override { Engine::ResetForTests(); }
+
+    static net::Request Post(const MakerServerProcess& server, const std::string& path, std::string body) {
+        net::Request r;
+        r.method = "POST";
+        r.url = server.url(path);
+        r.body = std::move(body);
+        r.headers = {{"Content-Type", "application/json"}};
+        r.timeout = 10s;
+        r.extraCaFile = server.certFile();
+        return r;
+    }
+
+    // Runs a request to its end by polling directly; the longest single poll is kept.
+    net::Response Run(net::Request request, std::chrono::milliseconds limit = 10s) {
+        net::PendingRequest pending = net::Send(std::move(request));
+        PumpUntil([&] { return pending.done(); }, [this] { TimedPoll(); }, limit);
+        EXPECT_TRUE(pending.done());
+        return pending.response();
+    }
+
+    void TimedPoll() {
+        const auto start = std::chrono::steady_clock::now();
+        net::Poll();
+        longestPoll_ = std::max(longestPoll_, std::chrono::steady_clock::now() - start);
+    }
+
+    std::chrono::steady_clock::duration longestPoll_{};
+};
+
+TEST_F(HttpTest, PostReachesTheServerWithItsHeaderAndBody) {
+    MakerServerProcess server;
+    ASSERT_TRUE(server.running()) << server.log();
+    const net::Response r = Run(Post(server, "/adjust/event_report", R"({"event_type":"session"})"));
+    EXPECT_TRUE(r.transportOk()) << r.error;
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.statusLine, "HTTP/1.1 200 OK");
+    EXPECT_EQ(r.body, R"({"code":0,"message":"ok"})");
+    const auto records = server.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["content_type"], "application/json");
+    EXPECT_EQ(records[0]["record"].dump(), R"({"event_type":"session"})");
+}
+
+TEST_F(HttpTest, ErrorStatusArrivesAsAnAnswerWithItsStatusLine) {
+    MakerServerProcess server({"--status", "404"});
+    ASSERT_TRUE(server.running()) << server.log();
+    const net::Response r = Run(Post(server, "/adjust/event_report", "{}"));
+    EXPECT_TRUE(r.transportOk()) << r.error;
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.statusLine, "HTTP/1.1 404 Not Found");
+}
+
+TEST_F(HttpTest, TransportFailuresCarryTheTransportsText) {
+    MakerServerProcess server;
+    ASSERT_TRUE(server.running()) << server.log();
+    struct Case {
+        const char* name;
+        net::Request request;
+        const char* errorPart;
+    };
+    net::Request untrusted = Post(server, "/adjust/event_report", "{}");
+    untrusted.extraCaFile.clear();
+    net::Request missingCa = Post(server, "/adjust/event_report", "{}");
+    missingCa.extraCaFile = server.dataDir() / "no-such.pem";
+    net::Request plainHttp = Post(server, "/adjust/event_report", "{}");
+    plainHttp.url = "http://" + server.hostAndPort() + "/adjust/event_report";
+    net::Request closed = Post(server, "/adjust/event_report", "{}");
+    closed.url = "https://127.0.0.1:" + std::to_string(testing_support::ClosedPort()) + "/";
+    net::Request noUrl;
+    const Case cases[] = {
+        {"self-signed certificate not trusted", untrusted, "certificate"},
+        {"extra CA file missing", missingCa, "certificate"},
+        {"plain http refused", plainHttp, "http"},
+        {"nothing listening", closed, "onnect"},
+        {"no address", noUrl, "URL"},
+    };
+    for (const Case& c : cases) {
+        const net::Response r = Run(c.request);
+        EXPECT_FALSE(r.transportOk()) << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.name << ": " << r.error;
+    }
+    EXPECT_TRUE(server.Records().empty());
+}
+
+TEST_F(HttpTest, TimeOutEndsASilentServerWithoutBlockingAPoll) {
+    MakerServerProcess server({"--delay-ms", "5000"});
+    ASSERT_TRUE(server.running()) << server.log();
+    net::Request request = Post(server, "/adjust/event_report", "{}");
+    request.timeout = 500ms;
+    const auto start = std::chrono::steady_clock::now();
+    const net::Response r = Run(request, 4s);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(r.error.find("timed out"), std::string::npos) << r.error;
+    EXPECT_GE(took, 450ms);
+    EXPECT_LT(took, 3s);
+    // A blocking transfer would sit in one poll for the whole half second.
+    EXPECT_LT(longestPoll_, 250ms);
+}
+
+TEST_F(HttpTest, SeveralRequestsInFlightEachCompleteOnce) {
+    MakerServerProcess server;
+    ASSERT_TRUE(server.running()) << server.log();
+    constexpr int kCount = 6;
+    std::vector<int> calls(kCount, 0);
+    std::vector<net::PendingRequest> pending;
+    for (int i = 0; i < kCount; ++i) {
+        pending.push_back(net::Send(Post(server, "/adjust/event_report", "{\"n\":" + std::to_string(i) + "}"),
+                                    [&calls, i](const net::Response& r) {
+                                        EXPECT_EQ(r.status, 200);
+                                        ++calls[static_cast<std::size_t>(i)];
+                                    }));
+    }
+    EXPECT_EQ(net::InFlight(), static_cast<std::size_t>(kCount));
+    PumpUntil([] { return net::InFlight() == 0; }, [] { net::Poll(); });
+    EXPECT_EQ(calls, std::vector<int>(kCount, 1));
+    std::set<int> seen;
+    for (const auto& record : server.Records())
+        seen.insert(record["record"]["n"].get<int>());
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kCount));
+}
+
+TEST_F(HttpTest, DroppingARequestCancelsItAndSkipsItsCompletion) {
+    MakerServerProcess server({"--delay-ms", "2000"});
+    ASSERT_TRUE(server.running()) << server.log();
+    bool called = false;
+    {
+        net::PendingRequest dropped = net::Send(Post(server, "/adjust/event_report", "{}"),
+                                                [&called](const net::Response&) { called = true; });
+        PumpUntil([&] { return !server.Records().empty(); }, [] { net::Poll(); }, 5s);
+    }
+    EXPECT_EQ(net::InFlight(), 0u);
+    net::PendingRequest failing =
+        net::Send(net::Request{}, [&called](const net::Response&) { called = true; });
+    failing.Cancel();
+    for (int i = 0; i < 5; ++i)
+        net::Poll();
+    EXPECT_FALSE(called);
+}
+
+TEST_F(HttpTest, EngineFramesAdvanceRequestsAlsoAfterAnEngineReset) {
+    MakerServerProcess server;
+    ASSERT_TRUE(server.running()) << server.log();
+    for (int round = 0; round < 2; ++round) {
+        int completed = 0;
+        net::PendingRequest pending = net::Send(Post(server, "/adjust/event_report", "{}"),
+                                                [&completed](const net::Response&) { ++completed; });
+        PumpUntil([&] { return completed > 0; }, [] { engine::engine().RunFrame(1.0f / 60.0f); });
+        EXPECT_EQ(completed, 1) << "round " << round;
+        Engine::ResetForTests();
+    }
+}
+
+TEST_F(HttpTest, CompletionsMayStartFurtherRequests) {
+    MakerServerProcess server;
+    ASSERT_TRUE(server.running()) << server.log();
+    net::PendingRequest second;
+    bool secondDone = false;
+    net::PendingRequest first =
+        net::Send(Post(server, "/adjust/event_report", "{}"), [&](const net::Response&) {
+            second = net::Send(Post(server, "/adjust/event_report", "{}"),
+                               [&](const net::Response& r) { secondDone = r.status == 200; });
+        });
+    PumpUntil([&] { return secondDone; }, [] { net::Poll(); });
+    EXPECT_TRUE(secondDone);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#pragma once
+
+// Starts tumbrix-maker-server on a free loopback port for one test and stops it afterwards.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace testing_support {
+
+/// A key and IV of the right forms, for tests only.
+inline constexpr const char* kTestAesKey = "TestKey0123abcXY";
+inline constexpr const char* kTestAesIv = "testivlowercasex";
+
+/// A fresh folder under the system's temporary folder, removed on destruction.
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tumbrix-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+/// The server process with its own data folder and the test key and IV.
+class MakerServerProcess {
+  public:
+    /// `extraArgs` selects the answer (--status, --delay-ms, --undecryptable).
+    explicit MakerServerProcess(std::vector<std::string> extraArgs = {}, bool withKey = true) {
+        std::ofstream(dir_.path() / "deploy.toml")
+            << "[maker]\n"
+            << (withKey ? std::string("aes_key = \"") + kTestAesKey + "\"\naes_iv = \"" + kTestAesIv + "\"\n"
+                        : "");
+        std::vector<std::string> args = {TUMBRIX_MAKER_SERVER, "--port", "0", "--data-dir",
+                                         dir_.path().string()};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string log = (dir_.path() / "server.log").string();
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (pid_ && port_ == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::ifstream(dir_.path() / "port") >> port_;
+            if (port_ == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~MakerServerProcess() {
+        if (!pid_)
+            return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 500 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (::waitpid(pid_, &status, WNOHANG) == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    MakerServerProcess(const MakerServerProcess&) = delete;
+    MakerServerProcess& operator=(const MakerServerProcess&) = delete;
+
+    bool running() const { return port_ != 0; }
+    int port() const { return port_; }
+    std::string hostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string url(const std::string& path) const { return "https://" + hostAndPort() + path; }
+    std::filesystem::path certFile() const { return dir_.path() / "cert.pem"; }
+    std::filesystem::path dataDir() const { return dir_.path(); }
+    std::string log() const { return ReadAll(dir_.path() / "server.log"); }
+
+    /// Every record the server has stored so far, in arrival order.
+    std::vector<nlohmann::ordered_json> Records() const {
+        std::vector<nlohmann::ordered_json> out;
+        std::istringstream lines(ReadAll(dir_.path() / "records.jsonl"));
+        for (std::string line; std::getline(lines, line);) {
+            auto parsed = nlohmann::ordered_json::parse(line, nullptr, false);
+            if (!parsed.is_discarded())
+                out.push_back(std::move(parsed));
+        }
+        return out;
+    }
+
+    /// Calls `pump` (a frame, a poll) until `count` records are stored or `limit` passes.
+    std::vector<nlohmann::ordered_json> WaitForRecords(
+        std::size_t count, const std::function<void()>& pump,
+        std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        auto records = Records();
+        while (records.size() < count && std::chrono::steady_clock::now() < deadline) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            records = Records();
+        }
+        return records;
+    }
+
+  private:
+    static std::string ReadAll(const std::filesystem::path& file) {
+        std::ifstream in(file);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    TempDir dir_;
+    pid_t pid_ = 0;
+    int port_ = 0;
+};
+
+/// Calls `pump` until `done` holds or `limit` passes; true when it held.
+inline bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& pump,
+                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+/// A loopback port with nothing listening: bound to find a free one, then closed again.
+inline int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
+}  // namespace testing_support
