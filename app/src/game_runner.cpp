@@ -34,6 +34,7 @@ bool LoadContent(const std::filesystem::path& root) {
         return false;
     }
     auto loader = engine::content::Resources::MakeFileLoader(root);
+    loader->AddRoot(engine::content::DefaultGeneratedContentRoot());
     engine::content::Resources::SetLoader(loader);
     engine::content::Resources::SetErrorHandler([](const std::string&) { StopForBadContent(); });
     RegisterRuntimeComponents();

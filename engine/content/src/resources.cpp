@@ -32,7 +32,7 @@ bool IsSafePath(std::string_view path) {
 
 }  // namespace
 
-FileResourceLoader::FileResourceLoader(std::filesystem::path root) : root_(std::move(root)) {}
+FileResourceLoader::FileResourceLoader(std::filesystem::path root) { roots_.push_back(std::move(root)); }
 
 void FileResourceLoader::RegisterType(std::type_index type, std::vector<std::string> extensions, AssetReader reader) {
     for (auto& entry : types_) {
@@ -49,17 +49,19 @@ std::shared_ptr<Asset> FileResourceLoader::Load(std::string_view path, std::type
     if (!IsSafePath(path)) return nullptr;
     for (const auto& entry : types_) {
         if (entry.type != type) continue;
-        for (const auto& ext : entry.extensions) {
-            const std::filesystem::path file = root_ / (std::string(path) + ext);
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(file, ec)) continue;
-            AssetReadResult result = entry.reader(file, std::string(path));
-            if (!result.error.empty()) {
-                Resources::ReportError(result.error);
-                return nullptr;
+        for (const auto& root : roots_) {
+            for (const auto& ext : entry.extensions) {
+                const std::filesystem::path file = root / (std::string(path) + ext);
+                std::error_code ec;
+                if (!std::filesystem::is_regular_file(file, ec)) continue;
+                AssetReadResult result = entry.reader(file, std::string(path));
+                if (!result.error.empty()) {
+                    Resources::ReportError(result.error);
+                    return nullptr;
+                }
+                if (result.asset) result.asset->SetPath(std::string(path));
+                return result.asset;
             }
-            if (result.asset) result.asset->SetPath(std::string(path));
-            return result.asset;
         }
     }
     return nullptr;
@@ -98,6 +100,11 @@ void Resources::ResetForTests() { GetState() = State{}; }
 std::filesystem::path DefaultContentRoot() {
     if (const char* dir = std::getenv("TUMBRIX_CONTENT_DIR"); dir && *dir) return dir;
     return TUMBRIX_DEFAULT_CONTENT_DIR;
+}
+
+std::filesystem::path DefaultGeneratedContentRoot() {
+    if (const char* dir = std::getenv("TUMBRIX_GENERATED_CONTENT_DIR"); dir && *dir) return dir;
+    return TUMBRIX_DEFAULT_GENERATED_CONTENT_DIR;
 }
 
 }  // namespace engine::content

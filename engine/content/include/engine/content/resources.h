@@ -27,10 +27,13 @@ struct AssetReadResult {
 };
 using AssetReader = std::function<AssetReadResult(const std::filesystem::path& file, const std::string& path)>;
 
-/// The loader over the content folder: `<root>/<path><extension>` for the extensions of each type.
+/// The loader over the content folders: `<root>/<path><extension>` for the extensions of each type,
+/// the roots tried in order (authored content first, then what the build generated).
 class FileResourceLoader : public ResourceLoader {
 public:
     explicit FileResourceLoader(std::filesystem::path root);
+    /// Adds a folder searched after the ones before it.
+    void AddRoot(std::filesystem::path root) { roots_.push_back(std::move(root)); }
     /// Serves type T from files with these extensions (tried in order).
     template <class T>
     void RegisterType(std::vector<std::string> extensions, AssetReader reader) {
@@ -38,7 +41,7 @@ public:
     }
     void RegisterType(std::type_index type, std::vector<std::string> extensions, AssetReader reader);
     std::shared_ptr<Asset> Load(std::string_view path, std::type_index type) override;
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return roots_.front(); }
 
 private:
     struct TypeEntry {
@@ -46,7 +49,7 @@ private:
         std::vector<std::string> extensions;
         AssetReader reader;
     };
-    std::filesystem::path root_;
+    std::vector<std::filesystem::path> roots_;
     std::vector<TypeEntry> types_;
 };
 
@@ -71,7 +74,10 @@ public:
     static void ResetForTests();
 };
 
-/// The content folder the program runs from: TUMBRIX_CONTENT_DIR, else `content/` beside the binary's tree.
+/// The content folder the program runs from: TUMBRIX_CONTENT_DIR, else the source tree's `content/`.
 std::filesystem::path DefaultContentRoot();
+/// The folder of content the build generates (sounds, pictures): TUMBRIX_GENERATED_CONTENT_DIR,
+/// else the build tree's `generated-content/`.
+std::filesystem::path DefaultGeneratedContentRoot();
 
 }  // namespace engine::content
