@@ -1,0 +1,149 @@
+#include "game/backend/http_client.h"
+
+#include <chrono>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/net/http.h"
+#include "engine/platform/deploy_config.h"
+#include "game/backend/aes_helper.h"
+#include "game/runtime/debuger.h"
+#include "game/runtime/string_utils.h"
+
+engine::Handle<HTTPClient> HTTPClient::_inst;
+engine::Handle<engine::GameObject> HTTPClient::thisGo;
+
+namespace {
+
+struct Warnings {
+    bool noKey = false;
+    bool noEventHost = false;
+    bool noLoginHost = false;
+};
+
+Warnings& warned() {
+    static Warnings w;
+    return w;
+}
+
+void WarnOnce(bool& flag, std::string_view message) {
+    if (flag)
+        return;
+    flag = true;
+    engine::log::Warn(message);
+}
+
+std::string Address(const std::string& host, std::string_view path, bool& warnedFlag,
+                    std::string_view setting) {
+    if (host.empty()) {
+        WarnOnce(warnedFlag, StringUtils::ConnectString({setting, " is not configured: those posts fail"}));
+        return {};
+    }
+    return StringUtils::ConnectString({"https://", host, path});
+}
+
+// The transport's text, or the status line for an HTTP error status such as "HTTP/1.1 404 Not Found".
+std::string ErrorText(const engine::net::Response& response) {
+    if (!response.transportOk())
+        return response.error;
+    if (!response.statusLine.empty())
+        return response.statusLine;
+    return StringUtils::ConnectString({"HTTP error ", std::to_string(response.status)});
+}
+
+}  // namespace
+
+std::string HTTPClient::LOGIN_POST_URL() {
+    return Address(engine::platform::Deployment::Current().loginHost, "/v2/account/login",
+                   warned().noLoginHost, "maker.login_host");
+}
+
+std::string HTTPClient::EVENT_URL() {
+    return Address(engine::platform::Deployment::Current().eventHost, "/adjust/event_report",
+                   warned().noEventHost, "maker.event_host");
+}
+
+HTTPClient& HTTPClient::GetInstance() {
+    HTTPClient* live = _inst.get();
+    engine::GameObject* go = thisGo.get();
+    if (!live || !go || live->IsMarkedForDestroy() || go->IsMarkedForDestroy()) {
+        go = engine::engine().CreateGameObject("Http");
+        live = go->AddComponent<HTTPClient>();
+        engine::engine().DontDestroyOnLoad(go);
+        _inst = live;
+        thisGo = go;
+    }
+    return *live;
+}
+
+void HTTPClient::Dispose() {
+    if (!_inst)
+        return;
+    _inst = {};
+    if (engine::GameObject* go = thisGo.get())
+        engine::engine().Destroy(go);
+    thisGo = {};
+}
+
+void HTTPClient::ResetForTests() {
+    _inst = {};
+    thisGo = {};
+    warned() = {};
+}
+
+void HTTPClient::LoginPost(std::string data, Callback callback, bool needEncry) {
+    StartCoroutine(PostRequest(LOGIN_POST_URL(), std::move(data), needEncry, std::move(callback)));
+}
+
+void HTTPClient::EventPost(std::string jsonString) {
+    StartCoroutine(PostRequest(EVENT_URL(), std::move(jsonString), false, {}));
+}
+
+void HTTPClient::Post(std::string url, std::string jsonString, bool needEncry, Callback callback) {
+    StartCoroutine(PostRequest(std::move(url), std::move(jsonString), needEncry, std::move(callback)));
+}
+
+engine::Routine HTTPClient::PostRequest(std::string url, std::string jsonString, bool needEncry,
+                                        Callback callback) {
+    engine::net::Request request;
+    request.method = "POST";
+    request.url = std::move(url);
+    if (needEncry) {
+        std::optional<std::string> sealed =
+            AESHelper::IsConfigured() ? AESHelper::Encrypt(jsonString) : std::nullopt;
+        if (!sealed) {
+            WarnOnce(warned().noKey,
+                     "maker.aes_key and maker.aes_iv are not configured: the encrypted login is not sent");
+            co_await engine::WaitForEndOfFrame{};
+            callback(false, "not sent: no AES key and IV are configured");
+            co_return;
+        }
+        request.body = std::move(*sealed);
+    } else {
+        request.body = std::move(jsonString);
+    }
+    request.headers = {{std::string(ConnectTypeKey), std::string(ConnectTypeValue)}};
+    request.timeout = std::chrono::seconds(NET_OUT_TIME);
+    request.connectTimeout = std::chrono::seconds(NET_OUT_TIME);
+    request.extraCaFile = engine::platform::Deployment::Current().caFile;
+    // Owned by this routine: if the routine dies with its component, the request is aborted.
+    engine::net::PendingRequest pending = engine::net::Send(std::move(request));
+    while (!pending.done())
+        co_await engine::WaitForEndOfFrame{};
+
+    const engine::net::Response& response = pending.response();
+    if (!response.transportOk() || response.status >= 400) {
+        callback(false, ErrorText(response));
+        co_return;
+    }
+    std::string text = response.body;
+    if (needEncry) {
+        std::optional<std::string> opened = AESHelper::Decrypt(text);
+        if (!opened) {
+            Debuger::Error("HTTPClient: the answer to an encrypted post does not decrypt; dropped");
+            co_return;
+        }
+        text = std::move(*opened);
+    }
+    callback(true, text);
+}
