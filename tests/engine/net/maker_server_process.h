@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -29,27 +31,6 @@ namespace testing_support {
 /// A key and IV of the right forms, for tests only.
 inline constexpr const char* kTestAesKey = "TestKey0123abcXY";
 inline constexpr const char* kTestAesIv = "testivlowercasex";
-
-/// A fresh folder under the system's temporary folder, removed on destruction.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tumbrix-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 /// The server process with its own data folder and the test key and IV.
 class MakerServerProcess {
