@@ -10,6 +10,8 @@
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/platform/application.h"
+#include "engine/platform/deploy_config.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/runtime/runtime_components.h"
 
@@ -51,6 +53,17 @@ bool LoadContent(const std::filesystem::path& root) {
     return true;
 }
 
+// The deployment settings: the named file must be there; the data folder's deploy.toml is optional.
+bool LoadDeployment(const std::filesystem::path& file, bool required) {
+    std::error_code ec;
+    if (!required && !std::filesystem::exists(file, ec)) return true;
+    const auto load = engine::platform::LoadDeployConfig(file);
+    for (const auto& error : load.errors) engine::log::Error(error);
+    if (!load.ok()) return false;
+    engine::platform::Deployment::Set(load.config);
+    return true;
+}
+
 }  // namespace
 
 int RunGame(const ProgramOptions& options) {
@@ -62,15 +75,15 @@ int RunGame(const ProgramOptions& options) {
     if (options.startTime) e.clock().SetStart(*engine::Clock::ParseLocal(options.startTime->c_str()), 0.0);
     e.random().Seed(options.seed.value_or(1));
 
-    const std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+    if (!options.dataDir.empty()) engine::platform::Application::SetPersistentDataPath(options.dataDir);
+    const std::filesystem::path dataDir = engine::platform::Application::persistentDataPath();
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     if (ec) {
         engine::log::Error("cannot create the data folder " + dataDir.string() + ": " + ec.message());
         return 1;
     }
-    if (!options.config.empty() && !std::filesystem::is_regular_file(options.config, ec)) {
-        engine::log::Error("the settings file " + options.config.string() + " cannot be read");
+    if (!LoadDeployment(options.config.empty() ? dataDir / "deploy.toml" : options.config, !options.config.empty())) {
         return 1;
     }
     engine::PlayerPrefs::Open(dataDir);

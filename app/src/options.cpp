@@ -1,7 +1,6 @@
 #include "app/options.h"
 
 #include <charconv>
-#include <cstdlib>
 
 #include "engine/core/clock.h"
 
@@ -82,13 +81,5 @@ std::string UsageText() {
            "  --seed N             the random seed\n"
            "  --start-time T       local wall clock at the start, e.g. 2024-03-10T09:00:00\n"
            "  --until-seconds S    end the run after S seconds of game time\n"
-           "  --config FILE        deployment settings (TOML)\n";
-}
-
-std::filesystem::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "tumbrix";
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return std::filesystem::path(home) / ".local" / "share" / "tumbrix";
-    }
-    return std::filesystem::current_path() / "tumbrix-data";
+           "  --config FILE        deployment settings (TOML; default: deploy.toml in the data folder)\n";
 }

@@ -83,4 +83,15 @@ TEST_F(ProgramTest, MalformedContentStopsTheProgramNamingFileAndPath) {
     EXPECT_NE(run.output.find("$.objects[0].components[0].type"), std::string::npos) << run.output;
 }
 
+TEST_F(ProgramTest, BadDeploymentSettingsStopTheStartWithoutQuotingSecrets) {
+    const auto config = dir / "deploy.toml";
+    std::ofstream(config) << "[maker]\naes_key = \"SECRETSECRET\"\naes_iv = \"abcdefghijklmnop\"\n";
+    const auto run = RunProgram("--headless --until-seconds 1 --config " + config.string() + " --data-dir " +
+                                (dir / "data").string());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("aes_key"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("SECRETSECRET"), std::string::npos) << run.output;
+    EXPECT_NE(RunProgram("--headless --config " + (dir / "absent.toml").string()).exitCode, 0);
+}
+
 }  // namespace

@@ -27,5 +27,3 @@ struct OptionsResult {
 OptionsResult ParseOptions(const std::vector<std::string>& args);
 /// The --help text.
 std::string UsageText();
-/// The user's data folder for the game: $XDG_DATA_HOME/tumbrix or ~/.local/share/tumbrix.
-std::filesystem::path DefaultDataDir();
