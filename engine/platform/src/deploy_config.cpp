@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 
+#include "engine/platform/application.h"
+
 namespace engine::platform {
 namespace {
 
@@ -204,6 +206,21 @@ const DeployConfig& Deployment::Current() {
 
 void Deployment::Set(DeployConfig config) {
     Holder() = std::move(config);
+}
+
+DeployConfigLoad Deployment::LoadAtStart(const std::filesystem::path& configFile) {
+    std::filesystem::path file = configFile;
+    if (file.empty()) {
+        std::error_code ec;
+        const auto inDataFolder = Application::persistentDataPath() / "deploy.toml";
+        if (!std::filesystem::exists(inDataFolder, ec))
+            return {};
+        file = inDataFolder;
+    }
+    DeployConfigLoad load = LoadDeployConfig(file);
+    if (load.ok())
+        Set(load.config);
+    return load;
 }
 
 void Deployment::ResetForTests() {

@@ -102,7 +102,7 @@ class MakerServerProcess {
     /// Calls `pump` (a frame, a poll) until `count` records are stored or `limit` passes.
     std::vector<nlohmann::ordered_json> WaitForRecords(
         std::size_t count, const std::function<void()>& pump,
-        std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         auto records = Records();
         while (records.size() < count && std::chrono::steady_clock::now() < deadline) {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "engine/platform/application.h"
 #include "temp_dir.h"
 
 namespace platform = engine::platform;
@@ -108,6 +109,29 @@ TEST(DeployConfigTest, DeploymentHoldsTheSettingsInForce) {
     EXPECT_EQ(platform::Deployment::Current().packageId, "com.example.game");
     platform::Deployment::ResetForTests();
     EXPECT_TRUE(platform::Deployment::Current().packageId.empty());
+}
+
+TEST(DeployConfigTest, StartTakesTheGivenFileOrTheDataFoldersAndKeepsOnlyGoodSettings) {
+    TempDir data;
+    platform::Application::SetPersistentDataPath(data.path());
+    EXPECT_TRUE(platform::Deployment::LoadAtStart().ok());
+    EXPECT_TRUE(platform::Deployment::Current().eventHost.empty());
+
+    std::ofstream(data.path() / "deploy.toml") << "[maker]\nevent_host = \"events.example.com\"\n";
+    ASSERT_TRUE(platform::Deployment::LoadAtStart().ok());
+    EXPECT_EQ(platform::Deployment::Current().eventHost, "events.example.com");
+
+    std::ofstream(data.path() / "other.toml") << "[maker]\nevent_host = \"other.example.com\"\n";
+    ASSERT_TRUE(platform::Deployment::LoadAtStart(data.path() / "other.toml").ok());
+    EXPECT_EQ(platform::Deployment::Current().eventHost, "other.example.com");
+
+    std::ofstream(data.path() / "bad.toml") << "[maker]\nevent_host = \"bad host\"\n";
+    EXPECT_FALSE(platform::Deployment::LoadAtStart(data.path() / "bad.toml").ok());
+    EXPECT_EQ(platform::Deployment::Current().eventHost, "other.example.com");
+    EXPECT_FALSE(platform::Deployment::LoadAtStart(data.path() / "missing.toml").ok());
+
+    platform::Deployment::ResetForTests();
+    platform::Application::ResetForTests();
 }
 
 }  // namespace

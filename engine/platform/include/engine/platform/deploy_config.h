@@ -43,6 +43,9 @@ class Deployment {
     /// The current settings; all empty until Set.
     static const DeployConfig& Current();
     static void Set(DeployConfig config);
+    /// The program's start: reads `configFile` (--config) or else deploy.toml in the data folder when it
+    /// exists, and puts the settings in force only when they check out. With neither, nothing is configured.
+    static DeployConfigLoad LoadAtStart(const std::filesystem::path& configFile = {});
     /// Back to empty settings; for test fixtures only.
     static void ResetForTests();
 };
