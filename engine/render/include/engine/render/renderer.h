@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace engine {
+
+/// Draws a frame: the world (mesh renderers, sprites, particles), then the canvases.
+class Renderer {
+  public:
+    virtual ~Renderer() = default;
+    /// Called once per frame in the Render phase.
+    virtual void Render() = 0;
+};
+
+/// What a frame would have drawn.
+struct RenderStats {
+    int meshes = 0;
+    int sprites = 0;
+    /// Particle systems playing.
+    int particleSystems = 0;
+    /// Enabled graphics on active canvases.
+    int graphics = 0;
+};
+
+/// The renderer of headless runs: draws nothing, counts what a frame would have drawn.
+class NullRenderer : public Renderer {
+  public:
+    void Render() override;
+    std::uint64_t frames() const { return frames_; }
+    const RenderStats& lastFrame() const { return lastFrame_; }
+
+  private:
+    std::uint64_t frames_ = 0;
+    RenderStats lastFrame_;
+};
+
+/// Has the current engine draw every frame with `renderer` (nullptr: draw nothing).
+void SetRenderer(std::shared_ptr<Renderer> renderer);
+/// The renderer set last, or nullptr.
+Renderer* CurrentRenderer();
+
+}  // namespace engine

@@ -1,0 +1,276 @@
+#include "engine/tween/tween.h"
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/render/material.h"
+#include "engine/ui/graphic.h"
+
+namespace engine::tween {
+namespace detail {
+
+struct TweenState {
+    const void* target = nullptr;
+    ObjectId owner;                    // the game object of a transform or component target
+    std::function<bool()> alive;       // the target still exists
+    std::function<void(float)> apply;  // sets the value at eased progress p
+    double startTime = 0.0;
+    float duration = 0.0f;
+    Ease ease = kDefaultEase;
+    int loops = 1;
+    LoopType loopType = LoopType::Restart;
+    Action onComplete;
+    bool killed = false;
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::TweenState;
+
+// Game time sums float frame durations; a tween whose end is this close counts as ended.
+constexpr double kEndEpsilon = 1e-6;
+
+struct State {
+    std::vector<std::shared_ptr<TweenState>> tweens;
+    std::weak_ptr<int> hookToken;
+};
+
+State& GetState() {
+    static State state;
+    return state;
+}
+
+// Returns true when the tween has played its last loop.
+bool Advance(TweenState& t, double now) {
+    const double elapsed = now - t.startTime;
+    const bool endless = t.loops < 0;
+    const double total = endless ? 0.0 : static_cast<double>(t.duration) * t.loops;
+    if (t.duration <= 0.0f || (!endless && elapsed + kEndEpsilon >= total)) {
+        // A tween of no length, even an endless one, ends at once on its end value.
+        const int lastLeg = std::max(t.loops, 1) - 1;
+        const bool endsForward = t.loopType == LoopType::Restart || lastLeg % 2 == 0;
+        t.apply(endsForward ? 1.0f : 0.0f);
+        return true;
+    }
+    const double legs = elapsed / t.duration;
+    const double leg = std::floor(legs);
+    const float local = static_cast<float>(legs - leg);
+    const bool forward = t.loopType == LoopType::Restart || static_cast<long long>(leg) % 2 == 0;
+    t.apply(Evaluate(t.ease, forward ? local : 1.0f - local));
+    return false;
+}
+
+void RunTweenPhase() {
+    State& s = GetState();
+    const double now = engine::engine().time();
+    // Completions may start tweens; those join this pass and show their start values.
+    for (std::size_t i = 0; i < s.tweens.size(); ++i) {
+        const std::shared_ptr<TweenState> t = s.tweens[i];
+        if (t->killed)
+            continue;
+        if (!t->alive()) {
+            t->killed = true;
+            continue;
+        }
+        if (Advance(*t, now)) {
+            t->killed = true;
+            Action complete = std::move(t->onComplete);
+            t->onComplete = Action();
+            complete();
+        }
+    }
+    std::erase_if(s.tweens, [](const std::shared_ptr<TweenState>& t) { return t->killed; });
+}
+
+void Install() {
+    State& s = GetState();
+    if (!s.hookToken.expired())
+        return;
+    s.tweens.clear();  // tweens of an engine that is gone
+    auto token = std::make_shared<int>(0);
+    s.hookToken = token;
+    engine::engine().AddHook(FramePhase::Tween, [token] {
+        if (GetState().hookToken.lock() == token)
+            RunTweenPhase();
+    });
+}
+
+Tweener Start(const void* target, ObjectId owner, std::function<bool()> alive,
+              std::function<void(float)> apply, float duration) {
+    Install();
+    auto t = std::make_shared<TweenState>();
+    t->target = target;
+    t->owner = owner;
+    t->alive = std::move(alive);
+    t->apply = std::move(apply);
+    t->startTime = engine::engine().time();
+    t->duration = duration;
+    GetState().tweens.push_back(t);
+    return Tweener(t);
+}
+
+template <class V, class Get, class Set>
+Tweener TransformTween(Transform& target, V to, float duration, Get get, Set set) {
+    const Handle<GameObject> object(&target.gameObject());
+    const V from = get(target);
+    return Start(
+        &target, object.id(), [object] { return static_cast<bool>(object); },
+        [object, from, to, set](float p) {
+            if (GameObject* o = object.get())
+                set(o->transform(), from + (to - from) * p);
+        },
+        duration);
+}
+
+int KillWhere(const std::function<bool(const TweenState&)>& match) {
+    int killed = 0;
+    for (const auto& t : GetState().tweens) {
+        if (!t->killed && match(*t)) {
+            t->killed = true;
+            ++killed;
+        }
+    }
+    return killed;
+}
+
+}  // namespace
+
+Tweener& Tweener::SetEase(Ease ease) {
+    if (auto s = state_.lock())
+        s->ease = ease;
+    return *this;
+}
+
+Tweener& Tweener::SetLoops(int loops, LoopType type) {
+    if (auto s = state_.lock()) {
+        s->loops = loops < 0 ? -1 : std::max(loops, 1);
+        s->loopType = type;
+    }
+    return *this;
+}
+
+Tweener& Tweener::OnComplete(Action action) {
+    if (auto s = state_.lock())
+        s->onComplete = std::move(action);
+    return *this;
+}
+
+void Tweener::Kill() {
+    if (auto s = state_.lock())
+        s->killed = true;
+}
+
+bool Tweener::IsActive() const {
+    auto s = state_.lock();
+    return s && !s->killed;
+}
+
+Tweener LocalMove(Transform& target, glm::vec3 to, float duration) {
+    return TransformTween(
+        target, to, duration, [](const Transform& t) { return t.localPosition(); },
+        [](Transform& t, glm::vec3 v) { t.SetLocalPosition(v); });
+}
+
+Tweener LocalMoveX(Transform& target, float to, float duration) {
+    return TransformTween(
+        target, to, duration, [](const Transform& t) { return t.localPosition().x; },
+        [](Transform& t, float x) {
+            glm::vec3 p = t.localPosition();
+            p.x = x;
+            t.SetLocalPosition(p);
+        });
+}
+
+Tweener LocalMoveY(Transform& target, float to, float duration) {
+    return TransformTween(
+        target, to, duration, [](const Transform& t) { return t.localPosition().y; },
+        [](Transform& t, float y) {
+            glm::vec3 p = t.localPosition();
+            p.y = y;
+            t.SetLocalPosition(p);
+        });
+}
+
+Tweener Scale(Transform& target, glm::vec3 to, float duration) {
+    return TransformTween(
+        target, to, duration, [](const Transform& t) { return t.localScale(); },
+        [](Transform& t, glm::vec3 v) { t.SetLocalScale(v); });
+}
+
+Tweener Scale(Transform& target, float to, float duration) {
+    return Scale(target, glm::vec3(to), duration);
+}
+
+Tweener Color(Graphic& target, glm::vec4 to, float duration) {
+    const Handle<Graphic> graphic(&target);
+    const glm::vec4 from = target.color();
+    return Start(
+        &target, target.gameObject().id(), [graphic] { return static_cast<bool>(graphic); },
+        [graphic, from, to](float p) {
+            if (Graphic* g = graphic.get())
+                g->SetColor(from + (to - from) * p);
+        },
+        duration);
+}
+
+Tweener Fade(Graphic& target, float alpha, float duration) {
+    const Handle<Graphic> graphic(&target);
+    const float from = target.color().a;
+    return Start(
+        &target, target.gameObject().id(), [graphic] { return static_cast<bool>(graphic); },
+        [graphic, from, alpha](float p) {
+            if (Graphic* g = graphic.get()) {
+                glm::vec4 c = g->color();
+                c.a = from + (alpha - from) * p;
+                g->SetColor(c);
+            }
+        },
+        duration);
+}
+
+Tweener Color(const std::shared_ptr<Material>& target, glm::vec4 to, float duration) {
+    if (!target)
+        return Tweener();
+    const std::weak_ptr<Material> material = target;
+    const glm::vec4 from = target->color();
+    return Start(
+        target.get(), ObjectId{}, [material] { return !material.expired(); },
+        [material, from, to](float p) {
+            if (auto m = material.lock())
+                m->SetColor(from + (to - from) * p);
+        },
+        duration);
+}
+
+int Kill(const Transform& target) {
+    return KillWhere([&](const TweenState& t) { return t.target == &target; });
+}
+
+int Kill(const Graphic& target) {
+    return KillWhere([&](const TweenState& t) { return t.target == &target; });
+}
+
+int Kill(const Material& target) {
+    return KillWhere([&](const TweenState& t) { return t.target == &target; });
+}
+
+int Kill(const GameObject& object) {
+    return KillWhere([id = object.id()](const TweenState& t) { return t.owner == id; });
+}
+
+int ActiveTweens() {
+    int active = 0;
+    for (const auto& t : GetState().tweens)
+        active += t->killed ? 0 : 1;
+    return active;
+}
+
+void ResetForTests() {
+    GetState() = State{};
+}
+
+}  // namespace engine::tween

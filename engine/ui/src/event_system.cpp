@@ -1,0 +1,174 @@
+#include "engine/ui/event_system.h"
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/object_path.h"
+#include "engine/ui/pointer.h"
+#include "layout.h"
+
+namespace engine {
+namespace {
+
+struct State {
+    Handle<GameObject> pressed;  // the handler object that took the press being held
+    glm::vec2 pressPosition{0.0f};
+    std::weak_ptr<int> hookToken;
+};
+
+State& GetState() {
+    static State state;
+    return state;
+}
+
+void VisitTree(const Transform& t, const UiFrame& frame,
+               const std::function<void(Graphic&, const Rect&)>& visit) {
+    const GameObject& object = t.gameObject();
+    if (!object.activeInHierarchy())
+        return;
+    std::vector<Graphic*> graphics;
+    object.GetComponents(graphics);
+    if (!graphics.empty()) {
+        const Rect rect = frame.ToCanvas();
+        for (Graphic* g : graphics) {
+            if (g->enabled())
+                visit(*g, rect);
+        }
+    }
+    for (const Transform* child : t.children())
+        VisitTree(*child, ChildFrame(frame, *child), visit);
+}
+
+std::vector<Handle<Component>> HandlersOf(const GameObject& object) {
+    std::vector<Handle<Component>> handlers;
+    for (const auto& c : object.components()) {
+        if (!c->IsMarkedForDestroy() && c->isActiveAndEnabled() && dynamic_cast<PointerHandler*>(c.get())) {
+            handlers.emplace_back(c.get());
+        }
+    }
+    return handlers;
+}
+
+// Each handler is looked up again before its call: an earlier one may have destroyed or disabled it.
+template <class F>
+void Send(GameObject& target, F call) {
+    for (const Handle<Component>& h : HandlersOf(target)) {
+        Component* c = h.get();
+        if (c && c->isActiveAndEnabled())
+            call(*dynamic_cast<PointerHandler*>(c));
+    }
+}
+
+void Press(State& s, glm::vec2 position) {
+    GameObject* hit = EventSystem::Raycast(position);
+    GameObject* handler = EventSystem::GetEventHandler(hit);
+    s.pressed = handler;
+    s.pressPosition = position;
+    if (!handler)
+        return;
+    PointerEventData data{position, position, hit, handler};
+    Send(*handler, [&](PointerHandler& h) { h.OnPointerDown(data); });
+}
+
+void Release(State& s, glm::vec2 position) {
+    GameObject* pressed = s.pressed.get();
+    s.pressed = Handle<GameObject>();
+    if (!pressed)
+        return;
+    GameObject* hit = EventSystem::Raycast(position);
+    PointerEventData data{position, s.pressPosition, hit, pressed};
+    const Handle<GameObject> keep(pressed);
+    Send(*pressed, [&](PointerHandler& h) { h.OnPointerUp(data); });
+    if (keep && EventSystem::GetEventHandler(hit) == pressed) {
+        Send(*pressed, [&](PointerHandler& h) { h.OnPointerClick(data); });
+    }
+}
+
+void RunInputPhase() {
+    State& s = GetState();
+    for (const PointerEvent& e : Input::pointerEvents()) {
+        if (e.kind == PointerEvent::Kind::Down)
+            Press(s, e.position);
+        if (e.kind == PointerEvent::Kind::Up)
+            Release(s, e.position);
+    }
+}
+
+}  // namespace
+
+void EventSystem::Install() {
+    State& s = GetState();
+    if (!s.hookToken.expired())
+        return;
+    // Input's hook must come first in the phase so that routing sees this frame's pointer.
+    Input::Install();
+    s.pressed = Handle<GameObject>();
+    auto token = std::make_shared<int>(0);
+    s.hookToken = token;
+    engine::engine().AddHook(FramePhase::Input, [token] {
+        if (GetState().hookToken.lock() == token)
+            RunInputPhase();
+    });
+}
+
+void EventSystem::ForEachGraphic(const std::function<void(Graphic&, const Rect&)>& visit) {
+    for (Canvas* canvas : Canvas::RootCanvases())
+        VisitTree(canvas->transform(), RootFrame(), visit);
+}
+
+GameObject* EventSystem::Raycast(glm::vec2 canvasPoint) {
+    GameObject* top = nullptr;
+    ForEachGraphic([&](Graphic& g, const Rect& rect) {
+        if (g.raycastTarget() && rect.Contains(canvasPoint))
+            top = &g.gameObject();
+    });
+    return top;
+}
+
+GameObject* EventSystem::GetEventHandler(GameObject* object) {
+    for (Transform* t = object ? &object->transform() : nullptr; t; t = t->parent()) {
+        if (!HandlersOf(t->gameObject()).empty())
+            return &t->gameObject();
+    }
+    return nullptr;
+}
+
+bool EventSystem::Click(GameObject& widget, std::string& error) {
+    const std::string path = ObjectPath(widget);
+    if (!widget.activeInHierarchy()) {
+        error = path + " is not shown";
+        return false;
+    }
+    const auto rect = CanvasRect(widget);
+    if (!rect) {
+        error = path + " is not on a canvas";
+        return false;
+    }
+    GameObject* handler = GetEventHandler(&widget);
+    if (!handler) {
+        error = path + " takes no presses (no enabled button or handler on it or above it)";
+        return false;
+    }
+    const glm::vec2 centre = rect->center();
+    GameObject* hit = Raycast(centre);
+    if (!hit) {
+        error = path + " has no raycast target at its centre";
+        return false;
+    }
+    if (GetEventHandler(hit) != handler) {
+        error = path + " is covered at its centre by " + ObjectPath(*hit);
+        return false;
+    }
+    Install();
+    ScriptedInput::Tap(centre);
+    return true;
+}
+
+void EventSystem::ResetForTests() {
+    GetState() = State{};
+}
+
+}  // namespace engine
