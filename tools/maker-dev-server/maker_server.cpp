@@ -169,6 +169,8 @@ bool MakerServer::Bind(std::string& error) {
         return false;
     }
     s.server->set_keep_alive_timeout(1);
+    // Each open connection holds a worker while it is kept alive; tests open many at once.
+    s.server->new_task_queue = [] { return new httplib::ThreadPool(64); };
     s.server->Post(kEventPath,
                    [&s](const httplib::Request& req, httplib::Response& res) { s.OnEvent(req, res); });
     s.server->Post(kLoginPath,

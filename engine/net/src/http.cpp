@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -65,6 +66,18 @@ CURLcode AddExtraCa(CURL*, void* sslContext, void* user) {
     return CURLE_OK;
 }
 
+// True when curl's built-in hashed CA folder exists. Parsing the whole CA bundle instead costs about
+// 20 ms per new connection inside curl_multi_perform, that is inside a frame; the folder is read lazily.
+bool HasDefaultCaFolder(CURL* easy) {
+    static const bool has = [easy] {
+        char* path = nullptr;
+        std::error_code ec;
+        return curl_easy_getinfo(easy, CURLINFO_CAPATH, &path) == CURLE_OK && path &&
+               std::filesystem::is_directory(path, ec);
+    }();
+    return has;
+}
+
 // Every option set is checked: a refused option means the request cannot be made as asked.
 bool Configure(Transfer& t) {
     CURL* e = t.easy;
@@ -76,6 +89,8 @@ bool Configure(Transfer& t) {
     set(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
     set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
+    if (HasDefaultCaFolder(e))
+        set(curl_easy_setopt(e, CURLOPT_CAINFO, nullptr));
     set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
     set(curl_easy_setopt(e, CURLOPT_PRIVATE, &t));
     set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer));

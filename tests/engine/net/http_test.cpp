@@ -121,10 +121,10 @@ TEST_F(HttpTest, TimeOutEndsASilentServerWithoutBlockingAPoll) {
     EXPECT_LT(longestPoll_, 250ms);
 }
 
-TEST_F(HttpTest, SeveralRequestsInFlightEachCompleteOnce) {
+TEST_F(HttpTest, SeveralRequestsInFlightEachCompleteOnceWithoutStallingAPoll) {
     MakerServerProcess server;
     ASSERT_TRUE(server.running()) << server.log();
-    constexpr int kCount = 6;
+    constexpr int kCount = 20;
     std::vector<int> calls(kCount, 0);
     std::vector<net::PendingRequest> pending;
     for (int i = 0; i < kCount; ++i) {
@@ -135,12 +135,14 @@ TEST_F(HttpTest, SeveralRequestsInFlightEachCompleteOnce) {
                                     }));
     }
     EXPECT_EQ(net::InFlight(), static_cast<std::size_t>(kCount));
-    PumpUntil([] { return net::InFlight() == 0; }, [] { net::Poll(); });
+    PumpUntil([] { return net::InFlight() == 0; }, [this] { TimedPoll(); });
     EXPECT_EQ(calls, std::vector<int>(kCount, 1));
     std::set<int> seen;
     for (const auto& record : server.Records())
         seen.insert(record["record"]["n"].get<int>());
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kCount));
+    // Twenty handshakes share the polls; reading the whole CA bundle per connection took about 400 ms.
+    EXPECT_LT(longestPoll_, 150ms);
 }
 
 TEST_F(HttpTest, DroppingARequestCancelsItAndSkipsItsCompletion) {
