@@ -264,3 +264,25 @@ TEST_F(IronSourceTest, DemandOnlyVideoShowsOnlyWhenAvailable) {
     EXPECT_EQ(ads->demandOnlyLoads, (std::vector<std::string>{"0"}));
     EXPECT_EQ(ads->demandOnlyShows, (std::vector<std::string>{"0"}));
 }
+
+TEST_F(IronSourceTest, ACompletionThatStartsTheNextShowKeepsItsOwnCompletion) {
+    ads->rewardedReady = true;
+    std::vector<std::string> calls;
+    sdk().ShowRewardVideo([&](bool) {
+        calls.push_back("first");
+        sdk().ShowRewardVideo([&](bool) { calls.push_back("second"); });
+    });
+    ads->callbacks.rewardedVideoClosed();
+    ads->callbacks.rewardedVideoClosed();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+
+    ads->interstitialReady = true;
+    calls.clear();
+    sdk().ShowInterstitialAd([&] {
+        calls.push_back("first");
+        sdk().ShowInterstitialAd([&] { calls.push_back("second"); });
+    });
+    ads->callbacks.interstitialShowSucceeded();
+    ads->callbacks.interstitialShowSucceeded();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+}
