@@ -96,7 +96,8 @@ const std::map<std::string, std::string, std::less<>>& LanguageTable() {
 }
 
 bool IsMobileDataInterface(const std::filesystem::path& root, const std::string& name) {
-    for (const char* prefix : {"wwan", "ww", "rmnet", "ccmni"}) {
+    // "ww" is the predictable-name prefix of WWAN devices (wwan0, wwp0s20f0u6); the others are phone modems.
+    for (const char* prefix : {"ww", "rmnet", "ccmni"}) {
         if (name.starts_with(prefix))
             return true;
     }
