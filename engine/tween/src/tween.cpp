@@ -44,6 +44,13 @@ State& GetState() {
     return state;
 }
 
+// The end value exactly at the end, whatever the rounding of from + (to - from); eases that
+// overshoot pass 1 on the way.
+template <class V>
+V Lerp(const V& from, const V& to, float p) {
+    return p == 1.0f ? to : from + (to - from) * p;
+}
+
 // Returns true when the tween has played its last loop.
 bool Advance(TweenState& t, double now) {
     const double elapsed = now - t.startTime;
@@ -121,7 +128,7 @@ Tweener TransformTween(Transform& target, V to, float duration, Get get, Set set
         &target, object.id(), [object] { return static_cast<bool>(object); },
         [object, from, to, set](float p) {
             if (GameObject* o = object.get())
-                set(o->transform(), from + (to - from) * p);
+                set(o->transform(), Lerp(from, to, p));
         },
         duration);
 }
@@ -212,7 +219,7 @@ Tweener Color(Graphic& target, glm::vec4 to, float duration) {
         &target, target.gameObject().id(), [graphic] { return static_cast<bool>(graphic); },
         [graphic, from, to](float p) {
             if (Graphic* g = graphic.get())
-                g->SetColor(from + (to - from) * p);
+                g->SetColor(Lerp(from, to, p));
         },
         duration);
 }
@@ -225,7 +232,7 @@ Tweener Fade(Graphic& target, float alpha, float duration) {
         [graphic, from, alpha](float p) {
             if (Graphic* g = graphic.get()) {
                 glm::vec4 c = g->color();
-                c.a = from + (alpha - from) * p;
+                c.a = Lerp(from, alpha, p);
                 g->SetColor(c);
             }
         },
@@ -241,7 +248,7 @@ Tweener Color(const std::shared_ptr<Material>& target, glm::vec4 to, float durat
         target.get(), ObjectId{}, [material] { return !material.expired(); },
         [material, from, to](float p) {
             if (auto m = material.lock())
-                m->SetColor(from + (to - from) * p);
+                m->SetColor(Lerp(from, to, p));
         },
         duration);
 }

@@ -21,7 +21,7 @@ void Image::SetFillAmount(float amount) {
 void Image::ReadProperties(const content::Properties& p) {
     ReadGraphicProperties(p);
     sprite_ = p.String("sprite", sprite_);
-    type_ = EnumProperty(p, "type", type_,
+    type_ = EnumProperty(p, "imageType", type_,
                          std::array<std::pair<std::string_view, Type>, 2>{
                              {{"Simple", Type::Simple}, {"Filled", Type::Filled}}});
     fillMethod_ =

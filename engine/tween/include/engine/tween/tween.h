@@ -36,8 +36,8 @@ class Tweener {
     /// Plays `loops` times in all, -1 without end. A Yoyo loop plays every second pass backwards,
     /// mirrored in time.
     Tweener& SetLoops(int loops, LoopType type = LoopType::Restart);
-    /// Called once, after the end value of the last loop is set; never for endless loops or
-    /// killed tweens.
+    /// Called once, after the end value of the last loop is set; never for killed tweens or for
+    /// endless loops (unless they have no duration, which end at once).
     Tweener& OnComplete(Action action);
     /// Stops it where it is, without its completion.
     void Kill();

@@ -24,7 +24,8 @@ class Image : public ComponentOf<Image, Graphic> {
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float amount);
 
-    /// Reads sprite, color, raycastTarget, type, fillMethod and fillAmount from a content file.
+    /// Reads sprite, color, raycastTarget, imageType ("Simple", "Filled"), fillMethod and fillAmount
+    /// from a content file.
     void ReadProperties(const content::Properties& properties);
 
   private:
