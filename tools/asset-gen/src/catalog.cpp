@@ -104,22 +104,25 @@ const std::vector<AssetEntry>& Catalog() {
 
 GenerateResult GenerateAll(const std::filesystem::path& outdir) {
     const auto& catalog = Catalog();
+    GenerateResult result;
+    for (const AssetEntry& entry : catalog) {
+        const std::filesystem::path folder = (outdir / entry.path).parent_path();
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) {
+            result.error = "cannot create " + folder.string() + ": " + ec.message();
+            return result;
+        }
+    }
     // Every entry is independent, so they are drawn side by side; each one's bytes depend only on its code.
     std::vector<std::future<std::vector<std::uint8_t>>> jobs;
     jobs.reserve(catalog.size());
     for (const AssetEntry& entry : catalog) {
         jobs.push_back(std::async(std::launch::async, [&entry] { return Encode(entry); }));
     }
-    GenerateResult result;
     for (size_t i = 0; i < catalog.size(); ++i) {
         const std::vector<std::uint8_t> bytes = jobs[i].get();
         const std::filesystem::path file = outdir / (catalog[i].path + catalog[i].extension);
-        std::error_code ec;
-        std::filesystem::create_directories(file.parent_path(), ec);
-        if (ec) {
-            result.error = "cannot create " + file.parent_path().string() + ": " + ec.message();
-            return result;
-        }
         if (bytes.empty() || !WriteIfChanged(file, bytes)) {
             result.error = "cannot write " + file.string();
             return result;

@@ -13,7 +13,8 @@ Image DrawEffect(Effect effect) {
             Canvas canvas(64, 64);
             canvas.Fill(Circle({32.0, 32.0}, 31.0), RadialGradient({32.0, 32.0}, 31.0,
                                                                    {{0.0, kWhite},
-                                                                    {0.3, WithAlpha(kWhite, 0.7f)},
+                                                                    {0.12, kWhite},
+                                                                    {0.35, WithAlpha(kWhite, 0.65f)},
                                                                     {0.6, WithAlpha(kWhite, 0.25f)},
                                                                     {1.0, WithAlpha(kWhite, 0.0f)}}));
             return canvas.Resolve();

@@ -161,9 +161,9 @@ Image DrawSadEmoji(SadFace face) {
                 canvas.Fill(Arc({e.x, e.y + 8.0}, 15.0, 200.0, 140.0, 10.0), kFeature);
             }
             const Shape mouth =
-                Grow(Intersect(Circle({kC.x, kC.y + 84.0}, 36.0), HalfPlaneY(kC.y + 78.0, false)), 6.0);
+                Grow(Intersect(Circle({kC.x, kC.y + 84.0}, 29.0), HalfPlaneY(kC.y + 78.0, false)), 6.0);
             canvas.Fill(mouth, kMouth);
-            canvas.Fill(Intersect(mouth, Circle({kC.x, kC.y + 96.0}, 22.0)), kPink);
+            canvas.Fill(Intersect(mouth, Circle({kC.x, kC.y + 94.0}, 18.0)), kPink);
             break;
         }
         case SadFace::Dizzy:

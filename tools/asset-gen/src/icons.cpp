@@ -122,10 +122,12 @@ Image DrawIcon(Icon icon) {
                                              RoundedRect({55.0, 74.0, 73.0, 110.0}, 6.0))));
             break;
         case Icon::Store: {
-            const Shape body = RoundedRect({28.0, 46.0, 100.0, 104.0}, 12.0);
-            const Shape handle = Arc({64.0, 46.0}, 19.0, 180.0, 180.0, 9.0);
-            const Shape mark = Grow(Star({64.0, 76.0}, 5, 14.0, 6.5), 2.0);
-            DrawGlyph(canvas, Union(Subtract(body, mark), handle));
+            // A shopping cart: handle, basket with two slots cut out, two wheels.
+            const Shape basket = Grow(Polygon({{40.0, 42.0}, {104.0, 42.0}, {96.0, 78.0}, {48.0, 78.0}}), 5.0);
+            const Shape slots = Union(Line({62.0, 52.0}, {63.0, 68.0}, 6.0), Line({82.0, 52.0}, {81.0, 68.0}, 6.0));
+            const Shape frame = Polyline({{18.0, 30.0}, {32.0, 30.0}, {46.0, 88.0}, {96.0, 88.0}}, 9.0);
+            DrawGlyph(canvas, Union({Subtract(basket, slots), frame, Circle({52.0, 101.0}, 8.5),
+                                     Circle({90.0, 101.0}, 8.5)}));
             break;
         }
         case Icon::SoundOn:

@@ -10,8 +10,8 @@ namespace {
 
 using namespace palette;
 
-constexpr double kStroke = 44.0;
-constexpr double kHeight = 150.0;
+constexpr double kStroke = 40.0;
+constexpr double kHeight = 166.0;
 constexpr double kGap = 24.0;
 
 struct Letter {
@@ -46,7 +46,7 @@ Letter MakeLetter(char letter, double x, double y) {
                     w};
         }
         case 'B': {
-            const double w = 112.0;
+            const double w = 118.0;
             const double mid = h * 0.47;
             const double ru = (mid - r) * 0.5;
             const double rl = (h - r - mid) * 0.5;
@@ -59,7 +59,7 @@ Letter MakeLetter(char letter, double x, double y) {
                     w};
         }
         case 'R': {
-            const double w = 116.0;
+            const double w = 120.0;
             const double mid = h * 0.54;
             const double ru = (mid - r) * 0.5;
             const double cu = w - r - ru;
@@ -117,8 +117,8 @@ void DrawLetters(Canvas& canvas, std::string_view letters, Vec2 center) {
 
 Image DrawLogo() {
     Canvas canvas(1024, 512);
-    DrawMark(canvas, {512.0, 128.0}, 0.9);
-    DrawLetters(canvas, "TUMBRIX", {512.0, 352.0});
+    DrawMark(canvas, {512.0, 122.0}, 0.88);
+    DrawLetters(canvas, "TUMBRIX", {512.0, 350.0});
     return canvas.Resolve();
 }
 

@@ -80,7 +80,7 @@ Pcm MakeButtonClick() {
         const double freq = 520.0 + 900.0 * std::exp(-t / 0.006);
         phase += kTwoPi * freq / kRate;
         const double attack = 1.0 - std::exp(-t / 0.0008);
-        const double body = std::sin(phase) * attack * std::exp(-t / 0.014);
+        const double body = std::sin(phase) * attack * std::exp(-t / 0.011);
         const double overtone = 0.28 * std::sin(2.7 * phase) * attack * std::exp(-t / 0.005);
         // A band-limited noise tick gives the press its edge without a harsh spike.
         const double raw = noise.Next();
@@ -89,7 +89,7 @@ Pcm MakeButtonClick() {
         const double transient = 0.35 * bright * std::exp(-t / 0.0015);
         out[i] = body + overtone + transient;
     }
-    return Finish(std::move(out), 0.6, 0.008);
+    return Finish(std::move(out), 0.6, 0.012);
 }
 
 Pcm MakeBombBlast() {
