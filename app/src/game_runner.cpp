@@ -53,17 +53,6 @@ bool LoadContent(const std::filesystem::path& root) {
     return true;
 }
 
-// The deployment settings: the named file must be there; the data folder's deploy.toml is optional.
-bool LoadDeployment(const std::filesystem::path& file, bool required) {
-    std::error_code ec;
-    if (!required && !std::filesystem::exists(file, ec)) return true;
-    const auto load = engine::platform::LoadDeployConfig(file);
-    for (const auto& error : load.errors) engine::log::Error(error);
-    if (!load.ok()) return false;
-    engine::platform::Deployment::Set(load.config);
-    return true;
-}
-
 }  // namespace
 
 int RunGame(const ProgramOptions& options) {
@@ -83,9 +72,9 @@ int RunGame(const ProgramOptions& options) {
         engine::log::Error("cannot create the data folder " + dataDir.string() + ": " + ec.message());
         return 1;
     }
-    if (!LoadDeployment(options.config.empty() ? dataDir / "deploy.toml" : options.config, !options.config.empty())) {
-        return 1;
-    }
+    const auto deployment = engine::platform::Deployment::LoadAtStart(options.config);
+    for (const auto& error : deployment.errors) engine::log::Error(error);
+    if (!deployment.ok()) return 1;
     engine::PlayerPrefs::Open(dataDir);
 
     const std::filesystem::path contentRoot = engine::content::DefaultContentRoot();

@@ -240,11 +240,14 @@ void Engine::RunFrame(float dt) {
 }
 
 void Engine::RunHooks(FramePhase phase) {
+    ++runningHooks_;
     for (std::size_t i = 0; i < hooks_.size(); ++i) {
         if (hooks_[i].phase != phase || hooks_[i].removed) continue;
         auto fn = hooks_[i].fn;  // the hook may add hooks and move the vector
         fn();
     }
+    // Removals during a pass only flag the hook, so no later hook loses its turn.
+    if (--runningHooks_ == 0) std::erase_if(hooks_, [](const Hook& h) { return h.removed; });
 }
 
 int Engine::AddHook(FramePhase phase, std::function<void()> hook) {
@@ -253,7 +256,10 @@ int Engine::AddHook(FramePhase phase, std::function<void()> hook) {
 }
 
 void Engine::RemoveHook(int id) {
-    std::erase_if(hooks_, [id](const Hook& h) { return h.id == id; });
+    for (Hook& h : hooks_) {
+        if (h.id == id) h.removed = true;
+    }
+    if (runningHooks_ == 0) std::erase_if(hooks_, [](const Hook& h) { return h.removed; });
 }
 
 void Engine::RunStarts() {

@@ -236,6 +236,19 @@ TEST_F(ObjectModelTest, FixedStepsComeFromAnAccumulatorWithACap) {
     e().SetPhysics(nullptr);
 }
 
+TEST_F(ObjectModelTest, AHookRemovingItselfLetsTheNextOneRun) {
+    std::vector<std::string> calls;
+    int first = 0;
+    first = e().AddHook(engine::FramePhase::Scheduler, [&] {
+        calls.push_back("first");
+        e().RemoveHook(first);
+    });
+    e().AddHook(engine::FramePhase::Scheduler, [&] { calls.push_back("second"); });
+    Frame();
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "second"}));
+}
+
 TEST_F(ObjectModelTest, GameTimeStartsAtZeroAndAdvancesByFrameDuration) {
     e().RunFrame(0.25f);
     EXPECT_EQ(e().time(), 0.0);

@@ -169,6 +169,7 @@ private:
 
     std::vector<Hook> hooks_;
     int nextHookId_ = 1;
+    int runningHooks_ = 0;  // nesting depth of RunHooks
     FixedStepper* physics_ = nullptr;
 
     struct RoutineRecord {
