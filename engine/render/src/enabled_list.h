@@ -10,8 +10,9 @@ namespace engine {
 template <class T>
 struct EnabledList {
     static std::vector<T*>& Get() {
-        static std::vector<T*> list;
-        return list;
+        // Never destroyed: components of an engine that outlives main leave the list during exit.
+        static auto* list = new std::vector<T*>();
+        return *list;
     }
     static void Add(T* item) {
         auto& list = Get();

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/content/component_registry.h"
 #include "engine/content/properties.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -171,14 +170,6 @@ void TweenAnimation::ReadProperties(const content::Properties& p) {
             p.Fail("ease", "an ease name such as \"Linear\", \"OutQuad\" or \"OutBack\"");
         ease_ = *ease;
     }
-}
-
-void RegisterTweenComponents() {
-    content::RegisterComponent("TweenAnimation", [](const content::Properties& p) {
-        auto animation = std::make_unique<TweenAnimation>();
-        animation->ReadProperties(p);
-        return animation;
-    });
 }
 
 }  // namespace engine

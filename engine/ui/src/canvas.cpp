@@ -14,8 +14,9 @@ struct Registry {
 };
 
 Registry& GetRegistry() {
-    static Registry registry;
-    return registry;
+    // Never destroyed: canvases owned by an engine that outlives main unregister during exit.
+    static Registry* registry = new Registry();
+    return *registry;
 }
 
 }  // namespace

@@ -153,6 +153,10 @@ bool EventSystem::Click(GameObject& widget, std::string& error) {
         return false;
     }
     const glm::vec2 centre = rect->center();
+    if (!Rect{glm::vec2(0.0f), Canvas::kReferenceResolution}.Contains(centre)) {
+        error = path + " has its centre off the screen";
+        return false;
+    }
     GameObject* hit = Raycast(centre);
     if (!hit) {
         error = path + " has no raycast target at its centre";

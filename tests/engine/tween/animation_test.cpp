@@ -11,6 +11,7 @@
 #include "engine/render/render_content.h"
 #include "engine/tween/tween.h"
 #include "engine/tween/tween_animation.h"
+#include "engine/tween/tween_content.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_content.h"

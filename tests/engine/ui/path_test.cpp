@@ -95,6 +95,10 @@ TEST_F(PathTest, AClickThatATapCouldNotDeliverIsRefusedWithTheReason) {
     EXPECT_FALSE(engine::EventSystem::Click(settings->gameObject(), error));
     EXPECT_EQ(error, "Canvas/UIHome/TopLeft/settingsbtn is covered at its centre by Canvas/UIHome/Bg");
 
+    home->transform().SetLocalPosition({-1000, 0, 0});
+    EXPECT_FALSE(engine::EventSystem::Click(settings->gameObject(), error));
+    EXPECT_EQ(error, "Canvas/UIHome/TopLeft/settingsbtn has its centre off the screen");
+
     GameObject* loose = engine::engine().CreateGameObject("loose");
     loose->AddComponent<engine::Button>();
     EXPECT_FALSE(engine::EventSystem::Click(*loose, error));

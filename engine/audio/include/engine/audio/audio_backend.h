@@ -14,6 +14,7 @@ class AudioBackend {
     virtual ~AudioBackend() = default;
     /// Starts `clip` at `volume` (0 to 1); the returned id (never 0) names the voice later.
     virtual std::uint64_t Play(const AudioClip& clip, float volume, bool loop) = 0;
+    /// Changes a playing voice's volume (0 to 1).
     virtual void SetVolume(std::uint64_t voice, float volume) = 0;
     /// Stops a voice; a voice that has ended or is unknown is ignored.
     virtual void Stop(std::uint64_t voice) = 0;
@@ -46,6 +47,7 @@ class Audio {
   public:
     /// The backend set last, or a silent one.
     static AudioBackend& backend();
+    /// Plays through `backend` from now on; nullptr goes back to a silent one.
     static void SetBackend(std::shared_ptr<AudioBackend> backend);
     /// Back to a fresh silent backend; for test fixtures.
     static void ResetForTests();

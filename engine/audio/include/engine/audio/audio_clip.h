@@ -13,6 +13,7 @@ namespace engine {
 /// A sound loaded from a WAV file: 16-bit PCM samples, interleaved by channel.
 class AudioClip : public content::Asset {
   public:
+    /// `frequency` in sample frames per second; `data` interleaved by channel.
     AudioClip(int frequency, int channels, std::vector<std::int16_t> data);
 
     /// Seconds the clip lasts.

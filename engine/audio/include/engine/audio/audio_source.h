@@ -20,13 +20,16 @@ class AudioSource : public ComponentOf<AudioSource> {
     void SetClip(std::shared_ptr<AudioClip> clip) { clip_ = std::move(clip); }
     /// 0 to 1.
     float volume() const { return volume_; }
+    /// Clamped to 0..1; applies to a sound already playing.
     void SetVolume(float volume);
     bool loop() const { return loop_; }
     void SetLoop(bool loop) { loop_ = loop; }
 
     /// Plays the clip from its start (again, if it was playing); nothing without a clip or while inactive.
     void Play();
+    /// Silences it at once.
     void Stop();
+    /// Played, not stopped, and (unless looping) its clip's length not yet passed.
     bool isPlaying() const;
     /// Seconds into the clip.
     float time() const;

@@ -12,6 +12,7 @@ namespace engine {
 /// A change of the primary pointer: pressed, released or moved, at a canvas point.
 struct PointerEvent {
     enum class Kind { Down, Up, Move };
+    /// What changed.
     Kind kind = Kind::Move;
     /// Canvas units, origin bottom-left, y up.
     glm::vec2 position{0.0f};
@@ -21,7 +22,9 @@ struct PointerEvent {
 struct RawPointerEvent {
     /// The mouse reports kMouse; each finger its own id while it touches.
     static constexpr int kMouse = -1;
+    /// kMouse, or the finger's id.
     int pointerId = kMouse;
+    /// What changed.
     PointerEvent::Kind kind = PointerEvent::Kind::Move;
     /// Window pixels, origin top-left, y down.
     glm::vec2 windowPixel{0.0f};
@@ -54,6 +57,7 @@ class Input {
     static void SetBackend(std::shared_ptr<PointerBackend> backend);
     /// Maps the backend's window pixels to canvas units.
     static void SetLetterbox(const Letterbox& letterbox);
+    /// The mapping in use (the reference size until a window sets one).
     static const Letterbox& letterbox();
 
     /// Makes sure the current engine runs the input phase; modules that read input call it.

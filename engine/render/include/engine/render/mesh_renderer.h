@@ -24,14 +24,18 @@ class MeshRenderer : public ComponentOf<MeshRenderer> {
     MeshKind mesh() const { return mesh_; }
     /// The mesh name when mesh() is Named; empty otherwise.
     const std::string& meshName() const { return meshName_; }
+    /// Draws one of the built-in shapes.
     void SetMesh(MeshKind kind);
+    /// Draws the mesh of that name.
     void SetMesh(std::string name);
 
     /// The first material, as set (shared with others); nullptr for none.
     std::shared_ptr<Material> sharedMaterial() const;
     /// Uses `material` itself as the first material; changing it changes every user.
     void SetSharedMaterial(std::shared_ptr<Material> material);
+    /// Every material, one per sub-mesh, as set.
     std::vector<std::shared_ptr<Material>> sharedMaterials() const;
+    /// Uses these materials themselves, one per sub-mesh.
     void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
     /// The first material as this renderer's own copy, made on first use; nullptr for none.
     std::shared_ptr<Material> material();

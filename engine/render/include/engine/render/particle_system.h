@@ -21,6 +21,7 @@ struct ParticleSettings {
     float startLifetime = 1.0f;
     /// Units per second at birth.
     float startSpeed = 1.0f;
+    /// Diameter at birth.
     float startSize = 0.1f;
     /// RGBA, 0 to 1.
     glm::vec4 startColor{1.0f};
@@ -51,6 +52,7 @@ class ParticleSystem : public ComponentOf<ParticleSystem> {
     void Play();
     /// Stops emitting and drops the particles.
     void Stop();
+    /// Emitting, or its last particles still alive.
     bool isPlaying() const;
     /// Playing and still inside an emitting cycle.
     bool isEmitting() const;

@@ -15,7 +15,9 @@ class Renderer {
 
 /// What a frame would have drawn.
 struct RenderStats {
+    /// Mesh renderers drawn.
     int meshes = 0;
+    /// Sprite renderers drawn.
     int sprites = 0;
     /// Particle systems playing.
     int particleSystems = 0;
@@ -26,7 +28,9 @@ struct RenderStats {
 /// The renderer of headless runs: draws nothing, counts what a frame would have drawn.
 class NullRenderer : public Renderer {
   public:
+    /// Counts what is visible this frame.
     void Render() override;
+    /// Frames rendered so far.
     std::uint64_t frames() const { return frames_; }
     const RenderStats& lastFrame() const { return lastFrame_; }
 

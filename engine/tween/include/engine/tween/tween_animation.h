@@ -63,7 +63,4 @@ class TweenAnimation : public ComponentOf<TweenAnimation> {
     tween::Tweener playing_;
 };
 
-/// Registers TweenAnimation for content files.
-void RegisterTweenComponents();
-
 }  // namespace engine

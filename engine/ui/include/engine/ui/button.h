@@ -25,12 +25,15 @@ class Button : public ComponentOf<Button>, public PointerHandler {
     Event<> onClick;
 
     bool interactable() const { return interactable_; }
+    /// Turning it off also drops a press in progress.
     void SetInteractable(bool interactable);
     /// A press that began on it is held and it is interactable.
     bool isPressed() const { return pressed_; }
 
+    /// The pointer-down hook: marks the press; subclasses call it first.
     void OnPointerDown(PointerEventData& eventData) override;
     void OnPointerUp(PointerEventData& eventData) override;
+    /// Fires onClick while interactable.
     void OnPointerClick(PointerEventData& eventData) override;
     void OnDisable() override;
 

@@ -40,6 +40,7 @@ class Localization {
     /// Language used when the device's has no texts.
     static constexpr std::string_view kFallbackLanguage = "en";
 
+    /// Uses `table` from now on; the language is chosen again from the last locale code.
     static void SetTable(std::shared_ptr<const LocalizationTable> table);
     /// Loads the table at `path` through the resource loader; false when there is none.
     static bool Load(std::string_view path = kTablePath);

@@ -13,7 +13,9 @@ class Properties;
 
 /// An axis-aligned rectangle, canvas units.
 struct Rect {
+    /// Bottom-left corner.
     glm::vec2 min{0.0f};
+    /// Top-right corner.
     glm::vec2 max{0.0f};
 
     glm::vec2 size() const { return max - min; }

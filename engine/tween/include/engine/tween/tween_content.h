@@ -1,0 +1,8 @@
+#pragma once
+
+namespace engine {
+
+/// Registers TweenAnimation for content files.
+void RegisterTweenComponents();
+
+}  // namespace engine
