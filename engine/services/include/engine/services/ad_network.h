@@ -18,56 +18,58 @@ struct AdError {
 
 /// Where a rewarded video was shown and what it rewards.
 struct AdPlacement {
-    std::string placementName;
-    std::string rewardName;
-    int rewardAmount = 0;
+    std::string placementName;  ///< the placement as set up on the network
+    std::string rewardName;     ///< what the video rewards
+    int rewardAmount = 0;       ///< how much of it
 };
 
 /// The network's record of one paid impression; revenue in whole currency units.
 struct AdImpression {
-    std::string auctionId;
-    std::string adUnit;
-    std::string country;
-    std::string ab;
-    std::string segmentName;
-    std::string placement;
-    std::string adNetwork;
-    std::string instanceName;
-    std::string instanceId;
-    std::optional<double> revenue;
-    std::string precision;
-    std::optional<double> lifetimeRevenue;
-    std::string encryptedCPM;
-    std::optional<int> conversionValue;
-    std::string allData;  ///< the whole record as the network's raw text
+    std::string auctionId;                  ///< auction identifier
+    std::string adUnit;                     ///< ad unit of the impression
+    std::string country;                    ///< country code
+    std::string ab;                         ///< A/B test group
+    std::string segmentName;                ///< user segment
+    std::string placement;                  ///< placement name
+    std::string adNetwork;                  ///< network that served the ad
+    std::string instanceName;               ///< network instance name
+    std::string instanceId;                 ///< network instance identifier
+    std::optional<double> revenue;          ///< revenue of this impression
+    std::string precision;                  ///< precision of the revenue figure
+    std::optional<double> lifetimeRevenue;  ///< revenue of the device so far
+    std::string encryptedCPM;               ///< encrypted price
+    std::optional<int> conversionValue;     ///< conversion value
+    std::string allData;                    ///< the whole record as the network's raw text
 };
 
 /// What the ad network reports, on the main thread, always after the call that caused it.
 /// An empty callback is skipped.
 struct AdNetworkCallbacks {
-    std::function<void()> rewardedVideoOpened;
-    std::function<void()> rewardedVideoClosed;
-    std::function<void(bool available)> rewardedVideoAvailabilityChanged;
-    std::function<void()> rewardedVideoStarted;
-    std::function<void()> rewardedVideoEnded;
-    std::function<void(const AdPlacement&)> rewardedVideoRewarded;
-    std::function<void(const AdError&)> rewardedVideoShowFailed;
-    std::function<void(const AdPlacement&)> rewardedVideoClicked;
-    std::function<void(const std::string& instanceId)> demandOnlyOpened;
-    std::function<void(const std::string& instanceId)> demandOnlyClosed;
-    std::function<void(const std::string& instanceId)> demandOnlyLoaded;
-    std::function<void(const std::string& instanceId)> demandOnlyRewarded;
-    std::function<void(const std::string& instanceId, const AdError&)> demandOnlyShowFailed;
-    std::function<void(const std::string& instanceId)> demandOnlyClicked;
-    std::function<void(const std::string& instanceId, const AdError&)> demandOnlyLoadFailed;
-    std::function<void()> interstitialReady;
-    std::function<void(const AdError&)> interstitialLoadFailed;
-    std::function<void()> interstitialShowSucceeded;
-    std::function<void(const AdError&)> interstitialShowFailed;
-    std::function<void()> interstitialClicked;
-    std::function<void()> interstitialOpened;
-    std::function<void()> interstitialClosed;
-    std::function<void(const AdImpression&)> impressionSucceeded;
+    std::function<void()> rewardedVideoOpened;                              ///< a rewarded video opened
+    std::function<void()> rewardedVideoClosed;                              ///< it closed
+    std::function<void(bool available)> rewardedVideoAvailabilityChanged;   ///< one became (un)available
+    std::function<void()> rewardedVideoStarted;                             ///< it started playing
+    std::function<void()> rewardedVideoEnded;                               ///< it played to its end
+    std::function<void(const AdPlacement&)> rewardedVideoRewarded;          ///< it earned its reward
+    std::function<void(const AdError&)> rewardedVideoShowFailed;            ///< it failed to show
+    std::function<void(const AdPlacement&)> rewardedVideoClicked;           ///< it was clicked
+    std::function<void(const std::string& instanceId)> demandOnlyOpened;    ///< a demand-only video opened
+    std::function<void(const std::string& instanceId)> demandOnlyClosed;    ///< it closed
+    std::function<void(const std::string& instanceId)> demandOnlyLoaded;    ///< it loaded
+    std::function<void(const std::string& instanceId)> demandOnlyRewarded;  ///< it earned its reward
+    std::function<void(const std::string& instanceId, const AdError&)>
+        demandOnlyShowFailed;                                              ///< failed to show
+    std::function<void(const std::string& instanceId)> demandOnlyClicked;  ///< it was clicked
+    std::function<void(const std::string& instanceId, const AdError&)>
+        demandOnlyLoadFailed;                                      ///< failed to load
+    std::function<void()> interstitialReady;                       ///< an interstitial loaded
+    std::function<void(const AdError&)> interstitialLoadFailed;    ///< it failed to load
+    std::function<void()> interstitialShowSucceeded;               ///< it is on screen
+    std::function<void(const AdError&)> interstitialShowFailed;    ///< it failed to show
+    std::function<void()> interstitialClicked;                     ///< it was clicked
+    std::function<void()> interstitialOpened;                      ///< it opened
+    std::function<void()> interstitialClosed;                      ///< it closed
+    std::function<void(const AdImpression&)> impressionSucceeded;  ///< a paid impression
 };
 
 /// An ad-mediation network: rewarded videos, interstitials, demand-only rewarded videos,
@@ -87,22 +89,30 @@ class AdNetwork {
     /// Starts the network with the app key and the ad units, in order.
     virtual void Init(const std::string& appKey, const std::vector<AdUnit>& units) = 0;
 
+    /// Whether a rewarded video is loaded and can be shown.
     virtual bool IsRewardedVideoAvailable() = 0;
     /// Shows a rewarded video at the default placement.
     virtual void ShowRewardedVideo() = 0;
 
+    /// Whether an interstitial is loaded.
     virtual bool IsInterstitialReady() = 0;
+    /// Starts loading an interstitial; the answer is interstitialReady or interstitialLoadFailed.
     virtual void LoadInterstitial() = 0;
     /// Shows the loaded interstitial at the default placement.
     virtual void ShowInterstitial() = 0;
 
+    /// Starts loading the demand-only rewarded video of an instance.
     virtual void LoadDemandOnlyRewardedVideo(const std::string& instanceId) = 0;
+    /// Whether that video is loaded.
     virtual bool IsDemandOnlyRewardedVideoAvailable(const std::string& instanceId) = 0;
+    /// Shows that video.
     virtual void ShowDemandOnlyRewardedVideo(const std::string& instanceId) = 0;
 
     /// The app was paused (true) or resumed (false).
     virtual void OnApplicationPause(bool paused) = 0;
+    /// Loads the consent view of a type ("pre"); the outcome is not reported.
     virtual void LoadConsentView(const std::string& type) = 0;
+    /// Shows it.
     virtual void ShowConsentView(const std::string& type) = 0;
 };
 

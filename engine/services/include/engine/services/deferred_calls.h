@@ -16,7 +16,9 @@ namespace engine::services {
 /// A call never runs in the frame it was posted in. Destroying the owner drops what is pending.
 class DeferredCalls {
   public:
+    /// No calls pending.
     DeferredCalls();
+    /// Drops what is pending.
     ~DeferredCalls();
     DeferredCalls(const DeferredCalls&) = delete;
     DeferredCalls& operator=(const DeferredCalls&) = delete;
@@ -30,6 +32,7 @@ class DeferredCalls {
     /// Calls waiting to run.
     std::size_t pending() const;
 
+    /// The queue, shared with the component that runs it.
     struct State;
 
   private:

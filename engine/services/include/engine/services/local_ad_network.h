@@ -31,17 +31,18 @@ struct LocalAdSettings {
 
 /// The ad on screen, for whoever draws it or waits for it.
 struct AdOnScreen {
-    AdUnit unit = AdUnit::Interstitial;
-    bool demandOnly = false;
-    double elapsedSeconds = 0.0;  ///< played so far, game seconds
-    double lengthSeconds = 0.0;
+    AdUnit unit = AdUnit::Interstitial;  ///< the kind of ad
+    bool demandOnly = false;             ///< a demand-only rewarded video
+    double elapsedSeconds = 0.0;         ///< played so far, game seconds
+    double lengthSeconds = 0.0;          ///< its length, game seconds
 };
 
 /// An ad network on this machine: ads are full-screen placeholders that play in game time.
 class LocalAdNetwork final : public AdNetwork {
   public:
-    /// Error code of a show with nothing loaded, and of a load before the start.
+    /// Error code of a show with nothing loaded.
     static constexpr int kNoAdsToShow = 509;
+    /// Error code of a load before the start.
     static constexpr int kNotStarted = 508;
 
     /// `dataDir` keeps the advertising identifier of this install.
@@ -68,6 +69,7 @@ class LocalAdNetwork final : public AdNetwork {
     std::optional<AdOnScreen> onScreen() const;
     /// The player closes the ad on screen; a rewarded video closed before its end earns nothing.
     void CloseAd();
+    /// The settings in force; changes apply to the next load or show.
     LocalAdSettings& settings() { return settings_; }
 
   private:

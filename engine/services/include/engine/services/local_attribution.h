@@ -22,6 +22,7 @@ struct LocalAttributionSettings {
 /// delivers the configured attribution text a little later, unless it sleeps.
 class LocalAttribution final : public Attribution {
   public:
+    /// `dataDir` holds the JSON-lines log.
     LocalAttribution(const std::filesystem::path& dataDir, LocalAttributionSettings settings = {});
     ~LocalAttribution() override;
 

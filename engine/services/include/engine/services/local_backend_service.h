@@ -30,6 +30,7 @@ class LocalBackendService final : public BackendService {
     /// Name of the database in the data folder.
     static constexpr const char* kFileName = "backend.sqlite";
 
+    /// Opens or creates the store in `dataDir`; without one every request fails.
     LocalBackendService(const std::filesystem::path& dataDir, LocalBackendSettings settings = {});
     ~LocalBackendService() override;
 

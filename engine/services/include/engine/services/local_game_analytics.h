@@ -13,6 +13,7 @@ class EventLog;
 /// log; events before the start are dropped with a warning, as the SDK does.
 class LocalGameAnalytics final : public GameAnalytics {
   public:
+    /// `dataDir` holds the JSON-lines log.
     explicit LocalGameAnalytics(const std::filesystem::path& dataDir);
     ~LocalGameAnalytics() override;
 

@@ -29,6 +29,7 @@ class LocalMessaging final : public MessagingAnalytics {
     /// Name of the inbox file in the data folder: one message, `{"title", "body", "data"}`.
     static constexpr const char* kInboxFileName = "push_message.json";
 
+    /// `dataDir` holds the log, the push token and the inbox file.
     LocalMessaging(const std::filesystem::path& dataDir, LocalMessagingSettings settings = {});
     ~LocalMessaging() override;
 

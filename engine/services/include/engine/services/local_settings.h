@@ -11,8 +11,9 @@ namespace engine::services {
 
 /// Stand-in settings read from TOML, with one line per problem found (the file's value is then ignored).
 struct LocalStandInSettingsLoad {
-    LocalStandInSettings settings;
-    std::vector<std::string> errors;
+    LocalStandInSettings settings;    ///< the settings, defaults where the file has none or a bad value
+    std::vector<std::string> errors;  ///< one line per problem
+    /// No problem was found.
     bool ok() const { return errors.empty(); }
 };
 

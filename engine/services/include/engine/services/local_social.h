@@ -18,13 +18,14 @@ enum class LocalLoginOutcome { Succeed, Cancel, Fail };
 /// How the local social SDK behaves.
 struct LocalSocialSettings {
     bool initializes = true;  ///< false: the start ends without the SDK being initialised
-    LocalLoginOutcome loginOutcome = LocalLoginOutcome::Succeed;
+    LocalLoginOutcome loginOutcome = LocalLoginOutcome::Succeed;  ///< how every login ends
 };
 
 /// A social SDK on this machine: starts after a frame, writes app events to the data
 /// folder's JSON-lines log, and logs in or not as its settings say.
 class LocalSocial final : public SocialSdk {
   public:
+    /// `dataDir` holds the JSON-lines log.
     LocalSocial(const std::filesystem::path& dataDir, LocalSocialSettings settings = {});
     ~LocalSocial() override;
 
@@ -39,6 +40,7 @@ class LocalSocial final : public SocialSdk {
     std::optional<std::string> AccessToken() override;
     void LogOut() override;
 
+    /// The settings in force.
     LocalSocialSettings& settings() { return settings_; }
 
   private:

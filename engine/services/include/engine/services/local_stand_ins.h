@@ -19,22 +19,22 @@ inline constexpr std::string_view kEventLogFileName = "sdk_events.jsonl";
 
 /// Settings of every local stand-in.
 struct LocalStandInSettings {
-    LocalAdSettings ads;
-    LocalMessagingSettings messaging;
-    LocalSocialSettings social;
-    LocalAttributionSettings attribution;
-    LocalBackendSettings backend;
-    bool desktopNotifications = true;  ///< also show emulated notifications on the desktop
+    LocalAdSettings ads;                   ///< the ad network
+    LocalMessagingSettings messaging;      ///< the messaging-and-analytics SDK
+    LocalSocialSettings social;            ///< the social SDK
+    LocalAttributionSettings attribution;  ///< the attribution SDK
+    LocalBackendSettings backend;          ///< the backend service
+    bool desktopNotifications = true;      ///< also show emulated notifications on the desktop
 };
 
 /// The local stand-ins of one data folder, as the program wires them.
 struct LocalStandIns {
-    std::shared_ptr<LocalAdNetwork> ads;
-    std::shared_ptr<LocalMessaging> messaging;
-    std::shared_ptr<LocalSocial> social;
-    std::shared_ptr<LocalGameAnalytics> analytics;
-    std::shared_ptr<LocalAttribution> attribution;
-    std::shared_ptr<LocalBackendService> backend;
+    std::shared_ptr<LocalAdNetwork> ads;                 ///< the ad network
+    std::shared_ptr<LocalMessaging> messaging;           ///< the messaging-and-analytics SDK
+    std::shared_ptr<LocalSocial> social;                 ///< the social SDK
+    std::shared_ptr<LocalGameAnalytics> analytics;       ///< the game-analytics SDK
+    std::shared_ptr<LocalAttribution> attribution;       ///< the attribution SDK
+    std::shared_ptr<LocalBackendService> backend;        ///< the backend service
     NotificationLibraryBridge* notifications = nullptr;  ///< owned by the installed Android bridge
 };
 

@@ -25,16 +25,16 @@ std::string_view DependencyStatusName(DependencyStatus status);
 
 /// The notification part of a push message.
 struct PushNotification {
-    std::string title;
-    std::string body;
+    std::string title;  ///< title of the notification
+    std::string body;   ///< its text
 };
 
 /// A received push message.
 struct PushMessage {
-    std::string from;
-    std::string messageId;
-    std::map<std::string, std::string> data;
-    std::optional<PushNotification> notification;
+    std::string from;                              ///< the sender
+    std::string messageId;                         ///< the message's identifier
+    std::map<std::string, std::string> data;       ///< its data entries
+    std::optional<PushNotification> notification;  ///< its notification part, if any
 };
 
 /// A messaging-and-analytics SDK: dependency check, analytics events, push token and
@@ -45,6 +45,7 @@ class MessagingAnalytics {
 
     /// Checks and fixes the SDK's dependencies; `done` gets the outcome on a later frame.
     virtual void CheckAndFixDependencies(std::function<void(DependencyStatus)> done) = 0;
+    /// Switches the collection of analytics on or off.
     virtual void SetAnalyticsCollectionEnabled(bool enabled) = 0;
     /// One analytics event with one text parameter.
     virtual void LogEvent(const std::string& name, const std::string& parameterName,
@@ -55,7 +56,9 @@ class MessagingAnalytics {
     virtual void SetMessageReceivedHandler(std::function<void(const PushMessage&)> handler) = 0;
     /// Outcomes are not reported.
     virtual void Subscribe(const std::string& topic) = 0;
+    /// Outcomes are not reported.
     virtual void Unsubscribe(const std::string& topic) = 0;
+    /// Asks for permission to show notifications; the answer is not reported.
     virtual void RequestNotificationPermission() = 0;
 };
 

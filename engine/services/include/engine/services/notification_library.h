@@ -14,9 +14,9 @@ class EventLog;
 
 /// One notification handed to the emulated library.
 struct SentNotification {
-    std::string sender;  ///< "class.method" of the static sender
-    std::string title;
-    std::string body;
+    std::string sender;    ///< "class.method" of the static sender
+    std::string title;     ///< from "setTitle"
+    std::string body;      ///< from "setBody"
     std::string imgPath;   ///< empty on normal notifications
     std::string logoPath;  ///< empty on normal notifications
 };
@@ -28,12 +28,14 @@ struct SentNotification {
 /// class fails as a missing class does.
 class NotificationLibraryBridge final : public platform::AndroidBridge {
   public:
+    /// The library's class names.
     static constexpr const char* kLivingModel = "com.nimbo.libs.notif.service.push.NotificationModel";
     static constexpr const char* kLivingSender = "com.nimbo.libs.notif.keeplive.config.NotificationUtils";
     static constexpr const char* kPushModel = "com.nimbo.libs.notif.service.push.PushModel";
     static constexpr const char* kPushSender = "com.nimbo.libs.notif.service.push.NotificationHelper";
     static constexpr const char* kKeepLive = "com.nimbo.libs.notif.keeplive.KeepLiveUtil";
 
+    /// `dataDir` holds the JSON-lines log; `showOnDesktop` also hands notifications to the desktop.
     NotificationLibraryBridge(const std::filesystem::path& dataDir, bool showOnDesktop);
     ~NotificationLibraryBridge() override;
 

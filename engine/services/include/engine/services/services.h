@@ -15,18 +15,30 @@ namespace engine::services {
 /// A service that nobody wired is a null one: it takes every call and never answers.
 class Services {
   public:
+    /// The ad-mediation network.
     static AdNetwork& Ads();
+    /// The messaging-and-analytics SDK.
     static MessagingAnalytics& Messaging();
+    /// The social SDK.
     static SocialSdk& Social();
+    /// The game-analytics SDK.
     static GameAnalytics& Analytics();
+    /// The attribution SDK.
     static Attribution& Attributions();
+    /// The backend service.
     static BackendService& Backend();
 
+    /// Wires a service in; nullptr puts the null one back. The same for the five below.
     static void SetAds(std::shared_ptr<AdNetwork> service);
+    /// Wires the messaging-and-analytics SDK.
     static void SetMessaging(std::shared_ptr<MessagingAnalytics> service);
+    /// Wires the social SDK.
     static void SetSocial(std::shared_ptr<SocialSdk> service);
+    /// Wires the game-analytics SDK.
     static void SetAnalytics(std::shared_ptr<GameAnalytics> service);
+    /// Wires the attribution SDK.
     static void SetAttribution(std::shared_ptr<Attribution> service);
+    /// Wires the backend service.
     static void SetBackend(std::shared_ptr<BackendService> service);
 
     /// Back to null services; for test fixtures.

@@ -14,8 +14,8 @@ using AppEventValue = std::variant<std::string, int>;
 
 /// How a login request ended, as the social SDK reports it.
 struct SocialLoginResult {
-    bool cancelled = false;
-    std::string error;  ///< empty unless the login failed
+    bool cancelled = false;  ///< the player cancelled
+    std::string error;       ///< empty unless the login failed
 };
 
 /// A social SDK: start, app events, login with read permissions. Main thread only;
@@ -27,6 +27,7 @@ class SocialSdk {
     /// Starts the SDK; `onInitComplete` runs when it has finished starting, successfully or not.
     /// `onHideGame` is told when the SDK covers the game (true) and uncovers it (false).
     virtual void Init(std::function<void()> onInitComplete, std::function<void(bool shown)> onHideGame) = 0;
+    /// Whether the start ended with the SDK initialised.
     virtual bool IsInitialized() = 0;
     /// Tells the SDK that the app was activated.
     virtual void ActivateApp() = 0;
@@ -36,9 +37,11 @@ class SocialSdk {
     /// Asks the player to log in granting `permissions`; `done` gets the outcome.
     virtual void LogInWithReadPermissions(const std::vector<std::string>& permissions,
                                           std::function<void(const SocialLoginResult&)> done) = 0;
+    /// Whether a user is logged in.
     virtual bool IsLoggedIn() = 0;
     /// The current access token's text, if a user is logged in.
     virtual std::optional<std::string> AccessToken() = 0;
+    /// Logs the user out.
     virtual void LogOut() = 0;
 };
 

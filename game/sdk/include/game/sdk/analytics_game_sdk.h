@@ -8,7 +8,9 @@ namespace OverSeasSDK {
 /// The game's side of the game-analytics SDK: start and progression events.
 class AnalyticsGameSDK {
   public:
+    /// The instance, made on first use.
     static AnalyticsGameSDK& GetInstance();
+    /// Drops the instance; for test fixtures only.
     static void ResetForTests();
 
     /// Starts the SDK (its keys come from its own settings).

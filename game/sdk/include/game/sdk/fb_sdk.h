@@ -12,7 +12,10 @@ namespace OverSeasSDK {
 /// The game's side of the social SDK: start, app events queued until it is initialised, login.
 class FBSDK {
   public:
+    /// The instance, made on first use.
     static FBSDK& GetInstance();
+    /// Drops the instance; for test fixtures only.
+    /// Drops the instance; for test fixtures only.
     static void ResetForTests();
 
     /// Starts the social SDK with OnFBInitComplete as its init-complete callback.
@@ -32,8 +35,11 @@ class FBSDK {
     std::vector<std::string> EventContentID;
     /// Their descriptions, in step with EventContentID.
     std::vector<std::string> EventDescription;
+    /// Hook run when the start succeeded.
     engine::Action FBInitSuccess;
+    /// Hook run with the access token after a login.
     engine::BasicAction<std::string> FBLoginSuccess;
+    /// Hook run after a login that did not log in.
     engine::Action FBLoginFailed;
     /// A login succeeded in this process.
     bool HasLogin = false;
@@ -47,17 +53,23 @@ class FBSDK {
 /// sent while the social SDK is not initialised.
 class FBOfficialEvent {
   public:
+    /// The instance, made on first use.
     static FBOfficialEvent& GetInstance();
     static void ResetForTests();
 
     /// True when the social SDK is initialised.
     bool Active();
+    /// "fb_mobile_complete_registration".
     void LogCompletedRegistrationEvent();
+    /// "fb_mobile_spent_credits" with the value summed in single precision.
     void LogSpentCreditsEvent(const std::string& contentId, const std::string& contentType,
                               double totalValue);
+    /// "fb_mobile_level_achieved" with the value summed.
     void LogAchievedLevelEvent(const std::string& contentId, const std::string& contentType,
                                float totalValue);
+    /// "fb_mobile_achievement_unlocked".
     void LogUnlockedAchievementEvent(const std::string& description);
+    /// "fb_mobile_tutorial_completion".
     void LogCompletedTutorialEvent();
 
   private:

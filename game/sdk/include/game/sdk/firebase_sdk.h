@@ -14,7 +14,9 @@ namespace OverSeasSDK {
 /// until it is ready, push token and messages, topics.
 class FirebaseSDK {
   public:
+    /// The instance, made on first use.
     static FirebaseSDK& GetInstance();
+    /// Drops the instance; for test fixtures only.
     static void ResetForTests();
 
     /// Starts the SDK's dependency check; the SDK becomes ready when it answers available.
@@ -38,8 +40,11 @@ class FirebaseSDK {
     engine::services::DependencyStatus FirebaseStatus = engine::services::DependencyStatus::UnavailableOther;
     /// The SDK is ready; set once, never cleared.
     bool isInitSucceed = false;
+    /// Hook run once the SDK is ready.
     engine::Action FirebaseInitSuccess;
+    /// Hook run for every push message.
     engine::BasicAction<const engine::services::PushMessage&> OnReceivedMsg;
+    /// Hook run with every new push token.
     engine::BasicAction<std::string> OnReceivedToken;
     /// Names of the analytics events queued while not ready.
     std::vector<std::string> EventContentID;

@@ -21,21 +21,23 @@ class KochavaConfiguration : public engine::ComponentOf<KochavaConfiguration> {
     /// The attribution handler: login, event record, then the "AppKochava" event.
     static void OnAttribution(const std::string& attribution);
 
+    /// App GUID used when the Android one is empty.
     std::string appGUID_PlexoEditor;
-    std::string appGUID_Android;
-    std::string kochavaPartnerName;
-    std::string kochavaPartnerApp;
-    std::string instantAppGUID_Android;
-    std::string containerAppGroupIdentifier_iOS;
-    bool attEnabled = false;
+    std::string appGUID_Android;                  ///< the app's GUID at the attribution service
+    std::string kochavaPartnerName;               ///< partner name
+    std::string kochavaPartnerApp;                ///< partner app
+    std::string instantAppGUID_Android;           ///< GUID of the instant app
+    std::string containerAppGroupIdentifier_iOS;  ///< app group identifier
+    bool attEnabled = false;                      ///< tracking-transparency prompt enabled
     /// How long the SDK waits for the tracking answer, seconds.
     double attWaitTime = 30.0;
-    bool attAutoRequest = true;
-    bool appAdLimitTracking = false;
-    engine::services::AttributionLogLevel logLevel = engine::services::AttributionLogLevel::None;
-    bool sleepOnStart = false;
-    bool requestAttributionCallback = true;
-    bool intelligentConsentManagement = false;
+    bool attAutoRequest = true;       ///< the SDK asks for tracking permission by itself
+    bool appAdLimitTracking = false;  ///< limit-ad-tracking value applied on the first launch
+    engine::services::AttributionLogLevel logLevel =
+        engine::services::AttributionLogLevel::None;  ///< SDK log verbosity
+    bool sleepOnStart = false;                        ///< start the SDK asleep
+    bool requestAttributionCallback = true;           ///< retrieve the attribution and handle it
+    bool intelligentConsentManagement = false;        ///< the SDK's consent management
     /// Fired when the consent status changes.
     engine::Action consentStatusChangeEvent;
 };

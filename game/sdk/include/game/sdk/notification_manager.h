@@ -11,6 +11,7 @@ namespace OverSeasSDK {
 /// The game's side of the maker's notification library, reached through the Android bridge.
 class NotificationManager {
   public:
+    /// Class and method names of the maker's notification library.
     static constexpr const char* ANDROID_LivingNotificationMsgs =
         "com.nimbo.libs.notif.service.push.NotificationModel";
     static constexpr const char* ANDROID_LivingNotificationUtils =
@@ -25,7 +26,9 @@ class NotificationManager {
     static constexpr const char* ANDROID_KeepLive = "com.nimbo.libs.notif.keeplive.KeepLiveUtil";
     static constexpr const char* ANDROID_KeepLivingInitMethodName = "initKeepLive";
 
+    /// The instance, made on first use with the texts filled in.
     static NotificationManager& GetInstance();
+    /// Drops the instance; for test fixtures only.
     static void ResetForTests();
 
     /// Does nothing.
@@ -46,8 +49,9 @@ class NotificationManager {
     bool IsInitNotification = false;
     /// Body texts of the persistent notification.
     std::array<std::string, 3> LIVIONG_BODYS;
-    /// Title and body of the last normal notification.
+    /// Title of the last normal notification.
     std::string normalPushTitle = "Zorbel Day";
+    /// Body of the last normal notification.
     std::string normalPushBody = "It's your zorbel time, Come to play!!!";
 
   private:

@@ -17,24 +17,38 @@ namespace OverSeasSDK {
 /// player-data operations, which run only after a login.
 class PlayFabSDK {
   public:
-    /// Operation groups, as the login guard names them.
+    /// Operation groups, as the login guard names them: player events.
     static constexpr const char* API_LogEvent = "api-logevent";
+    /// Leaderboards.
     static constexpr const char* API_Leaderboards = "api-leaderboards";
+    /// E-mail login.
     static constexpr const char* API_EmailLogin = "api-email login";
+    /// Statistics.
     static constexpr const char* API_PlayerStatistics = "api-player statistics";
+    /// Push tokens.
     static constexpr const char* API_MobilePush = "api-mobile push";
+    /// Title data.
     static constexpr const char* API_TitleData = "api-title data";
+    /// User data.
     static constexpr const char* API_UserDatas = "api-user datas";
+    /// Account and profile.
     static constexpr const char* API_UserInfo = "api- user info";
+    /// Virtual currency.
     static constexpr const char* API_VirtualCurrency = "api- virtual currency";
 
+    /// A read's completion: success and the result, or false and none.
     template <class T>
     using Completion = engine::BasicAction<bool, const T*>;
+    /// The player's statistics.
     using Statistics = std::vector<engine::services::StatisticValue>;
+    /// Title data keys and values.
     using TitleData = std::map<std::string, std::string>;
+    /// User-data entries by key.
     using UserData = std::map<std::string, engine::services::UserDataRecord>;
 
+    /// The instance, made on first use.
     static PlayFabSDK& GetInstance();
+    /// Drops the instance; for test fixtures only.
     static void ResetForTests();
 
     /// Installs the configured title identifier unless the SDK has one of its own.
@@ -47,7 +61,9 @@ class PlayFabSDK {
     void RegisterPlayFabUser();
     /// Adds userName, userEmailAddress and userEmailPassword to the account logged in.
     void AddUserNamePasswordLogin(engine::Action addSuccess, engine::Action addFailure);
+    /// Stores the e-mail address and password.
     void SetUserEmailAccount(const std::string& emailAddressInput, const std::string& emaiPasswordInput);
+    /// Stores the e-mail address, password and user name.
     void SetPlayFabUserInfo(const std::string& emailAddressInput, const std::string& emaiPasswordInput,
                             const std::string& userNameInput);
     /// The platform's unique device identifier.
@@ -75,26 +91,41 @@ class PlayFabSDK {
     void LogEvent(const engine::services::PlayerEvent& eventRequest);
     /// Leaderboard of statistic `leaderboardType`; version -1 asks for the current one.
     void GetLeaderboards(const std::string& leaderboardType, int version, int startPos, int maxCount);
+    /// Success handler of GetLeaderboards; does nothing.
     void GetLeaderboardSuccess(const engine::services::Leaderboard& result);
+    /// At most maxCount rows around a player; version -1 asks for the current one.
     void GetLeaderboardsAroundPlayer(const std::string& leaderboardType, const std::string& playfabId,
                                      int maxCount, int version);
+    /// Success handler of GetLeaderboardsAroundPlayer; does nothing.
     void GetLeaderboardsAroundPlayerSuccess(const engine::services::Leaderboard& result);
     /// Sends the statistics of `keyValues` through recycled records; nothing when missing or not logged in.
     void UpdateToServerPlayerStatistics(const std::optional<std::map<std::string, std::int32_t>>& keyValues);
+    /// All of the player's statistics; complete(false, none) at once when not logged in.
     void GetPlayerStatisticsFromServer(Completion<Statistics> complete);
     /// All title data, with the override label "title_data_override".
     void GetTitleData(Completion<TitleData> completeCall);
+    /// Writes the entries with the permission; nothing for no entries or when not logged in.
     void UpdataUserData(const std::optional<std::map<std::string, std::string>>& userData,
                         engine::services::UserDataPermission permission);
+    /// GetOtherUserData for the player logged in.
     void GetUserData(Completion<UserData> complete);
+    /// All user data of a player; complete(false, none) at once when not logged in.
     void GetOtherUserData(const std::string& playfabId, Completion<UserData> complete);
+    /// GetOtherUserAccountInfo for the player logged in.
     void GetUserAccountInfo();
+    /// Asks for a player's account information; the result is dropped.
     void GetOtherUserAccountInfo(const std::string& otherUserId);
+    /// Sets the display name.
     void UpdateUserDisplayName(const std::string& disName);
+    /// Sets the avatar address.
     void UpdateUserAvatarUrl(const std::string& avatarUrl);
+    /// Sets the contact e-mail.
     void AddOrUpdateUserContactEmail(const std::string& contactEmail);
+    /// Sets the profile language.
     void UpdateUserLanguage(const std::string& userLanguage);
+    /// Adds units of a currency; nothing for a negative amount.
     void AddUserVirtualCurrency(const std::string& vcurrencyType, int changeValue);
+    /// Subtracts units of a currency; nothing for less than 1.
     void ReduceUserVirtualCurrency(const std::string& vcurrencyType, int changeValue);
     /// Moves the records of statisticUpdate to the end of statisticsPool.
     void ClearStatisticUpdate();
@@ -102,9 +133,13 @@ class PlayFabSDK {
     std::unique_ptr<engine::services::StatisticUpdate> GetStatisticUpdata(const std::string& key,
                                                                           std::int32_t value);
 
+    /// True from the first successful login or registration on.
     bool isLogined = false;
+    /// Callbacks of the device login under way.
     engine::Action OnMobileLoginSuccessCall, OnMobileLoginFailureCall;
+    /// Callbacks of the e-mail login under way.
     engine::Action OnEmailLoginSuccessCall, OnEmailLoginFailureCall;
+    /// Callbacks of adding a user name and password.
     engine::Action AddUserNamePasswordSuccessCall, AddUserNamePasswordFailureCall;
     /// Credentials; in memory only, never stored or logged.
     std::string userEmailAddress, userEmailPassword, userName;

@@ -24,8 +24,11 @@ class SDKConfig {
 /// Names of game events for the event sinks; no flow of the game raises them.
 class EventType {
   public:
+    /// A level started.
     static constexpr const char* Game_LevelStart = "LevelStart";
+    /// A level was lost.
     static constexpr const char* Game_LevelFailed = "LevelFailed";
+    /// A level was restarted.
     static constexpr const char* Game_ResetLevel = "ResetLevel";
 };
 

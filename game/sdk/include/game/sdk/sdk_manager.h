@@ -19,7 +19,9 @@ class SDKManager {
     static void LogEvent(const std::string& eventType, const std::string& eventContent);
     /// Makes sure an interstitial is loading.
     static void LoadInterstitial();
+    /// Whether an interstitial is ready (asking for one when not).
     static bool IsInterstitialAdReady();
+    /// Whether a rewarded video is available.
     static bool IsRewardVideoReady();
     /// Shows a rewarded video if one is available; completeCall(true) when it earned its reward.
     static void ShowISRewardVideo(engine::BasicAction<bool> completeCall);
@@ -27,8 +29,11 @@ class SDKManager {
     static void ShowInterstitialAd(engine::Action completeCall);
     /// The ad module's status sink: the status as an event.
     static void RewardVideoShowStatues(const std::string& _statuesDes);
+    /// Loads the ad-mediation SDK's consent view "pre".
     static void LoadConsentViewWithType_Pre();
+    /// Shows it.
     static void ShowConsentViewWithType_Pre();
+    /// Social login.
     static void DoFacebookLogin();
     /// Tells the ad-mediation SDK that the app was paused (true) or resumed (false).
     static void OnApplicationPause(bool isPaused);

@@ -8,6 +8,7 @@ namespace OverSeasSDK {
 /// pause and resume, and offers three buttons.
 class SDKTest : public engine::ComponentOf<SDKTest> {
   public:
+    /// Starts the facade.
     void Start() override;
     /// Forwards the app's pause (true) and resume (false).
     void OnApplicationPause(bool isPaused);
