@@ -95,7 +95,19 @@ void HTTPClient::LoginPost(std::string data, Callback callback, bool needEncry) 
     StartCoroutine(PostRequest(LOGIN_POST_URL(), std::move(data), needEncry, std::move(callback)));
 }
 
+namespace {
+std::function<void(const std::string&)>& EventPostObserver() {
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+}  // namespace
+
+void HTTPClient::SetEventPostObserver(std::function<void(const std::string& jsonString)> observer) {
+    EventPostObserver() = std::move(observer);
+}
+
 void HTTPClient::EventPost(std::string jsonString) {
+    if (EventPostObserver()) EventPostObserver()(jsonString);
     StartCoroutine(PostRequest(EVENT_URL(), std::move(jsonString), false, {}));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,8 @@ class HTTPClient : public engine::ComponentOf<HTTPClient> {
     void LoginPost(std::string data, Callback callback, bool needEncry);
     /// Posts a JSON text to the event server, plain, without callback.
     void EventPost(std::string jsonString);
+    /// Sees every record handed to the event server (the headless run's report); empty to stop.
+    static void SetEventPostObserver(std::function<void(const std::string& jsonString)> observer);
     /// Posts to any address.
     void Post(std::string url, std::string jsonString, bool needEncry, Callback callback);
     /// The routine of one post; the request is sent before this returns.
