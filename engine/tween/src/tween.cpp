@@ -14,6 +14,7 @@ namespace detail {
 struct TweenState {
     const void* target = nullptr;
     ObjectId owner;                    // the game object of a transform or component target
+    Handle<GameObject> link;           // an object whose life it shares, if any
     std::function<bool()> alive;       // the target still exists
     std::function<void(float)> apply;  // sets the value at eased progress p
     double startTime = 0.0;
@@ -79,7 +80,7 @@ void RunTweenPhase() {
         const std::shared_ptr<TweenState> t = s.tweens[i];
         if (t->killed)
             continue;
-        if (!t->alive()) {
+        if (!t->alive() || (t->link.id() != ObjectId{} && !t->link)) {
             t->killed = true;
             continue;
         }
@@ -163,6 +164,12 @@ Tweener& Tweener::SetLoops(int loops, LoopType type) {
 Tweener& Tweener::OnComplete(Action action) {
     if (auto s = state_.lock())
         s->onComplete = std::move(action);
+    return *this;
+}
+
+Tweener& Tweener::SetLink(GameObject& object) {
+    if (auto s = state_.lock())
+        s->link = Handle<GameObject>(&object);
     return *this;
 }
 
@@ -266,7 +273,7 @@ int Kill(const Material& target) {
 }
 
 int Kill(const GameObject& object) {
-    return KillWhere([id = object.id()](const TweenState& t) { return t.owner == id; });
+    return KillWhere([id = object.id()](const TweenState& t) { return t.owner == id || t.link.id() == id; });
 }
 
 int ActiveTweens() {

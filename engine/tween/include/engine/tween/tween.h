@@ -39,6 +39,9 @@ class Tweener {
     /// Called once, after the end value of the last loop is set; never for killed tweens or for
     /// endless loops (unless they have no duration, which end at once).
     Tweener& OnComplete(Action action);
+    /// Ties it to `object`: it ends quietly when the object is destroyed, and Kill(object) stops
+    /// it (for a tween of a renderer's own material, say).
+    Tweener& SetLink(GameObject& object);
     /// Stops it where it is, without its completion.
     void Kill();
     /// It is still running.
@@ -69,7 +72,7 @@ Tweener Color(const std::shared_ptr<Material>& target, glm::vec4 to, float durat
 int Kill(const Transform& target);
 int Kill(const Graphic& target);
 int Kill(const Material& target);
-/// Kills every tween of an object: of its transform and of its components.
+/// Kills every tween of an object: of its transform, of its components and linked to it.
 int Kill(const GameObject& object);
 /// Tweens running now.
 int ActiveTweens();
