@@ -6,14 +6,28 @@
 #include <csignal>
 #include <system_error>
 
+#include "engine/audio/audio_backend.h"
+#include "engine/audio/audio_content.h"
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/register_components.h"
 #include "engine/platform/application.h"
 #include "engine/platform/deploy_config.h"
+#include "engine/platform/device.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/render/render_content.h"
+#include "engine/render/renderer.h"
+#include "engine/services/local_settings.h"
+#include "engine/services/local_stand_ins.h"
+#include "engine/tween/tween_content.h"
+#include "engine/ui/localization.h"
+#include "engine/ui/ui_content.h"
 #include "game/runtime/runtime_components.h"
+#include "game/sdk/sdk_test.h"
 
 namespace {
 
@@ -37,9 +51,18 @@ bool LoadContent(const std::filesystem::path& root) {
     }
     auto loader = engine::content::Resources::MakeFileLoader(root);
     loader->AddRoot(engine::content::DefaultGeneratedContentRoot());
+    engine::RegisterUiAssets(*loader);
+    engine::RegisterRenderAssets(*loader);
+    engine::RegisterAudioAssets(*loader);
     engine::content::Resources::SetLoader(loader);
     engine::content::Resources::SetErrorHandler([](const std::string&) { StopForBadContent(); });
+    engine::RegisterPhysicsComponents();
+    engine::RegisterUiComponents();
+    engine::RegisterTweenComponents();
+    engine::RegisterRenderComponents();
+    engine::RegisterAudioComponents();
     RegisterRuntimeComponents();
+    OverSeasSDK::RegisterSdkComponents();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(root / "Scenes", ec)) {
         if (entry.path().extension() == ".json") {
@@ -50,6 +73,21 @@ bool LoadContent(const std::filesystem::path& root) {
         engine::log::Error("content folder " + root.string() + " has no Scenes: " + ec.message());
         return false;
     }
+    return true;
+}
+
+// The vendor SDKs' local stand-ins, tuned by an optional stand_ins.toml in the data folder.
+bool InstallServices(const std::filesystem::path& dataDir) {
+    engine::services::LocalStandInSettings settings;
+    const auto file = dataDir / "stand_ins.toml";
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+        const auto load = engine::services::LoadLocalStandInSettings(file);
+        for (const auto& error : load.errors) engine::log::Error(error);
+        if (!load.ok()) return false;
+        settings = load.settings;
+    }
+    engine::services::InstallLocalStandIns(dataDir, settings);
     return true;
 }
 
@@ -76,9 +114,19 @@ int RunGame(const ProgramOptions& options) {
     for (const auto& error : deployment.errors) engine::log::Error(error);
     if (!deployment.ok()) return 1;
     engine::PlayerPrefs::Open(dataDir);
+    if (!InstallServices(dataDir)) return 1;
 
     const std::filesystem::path contentRoot = engine::content::DefaultContentRoot();
     if (!LoadContent(contentRoot)) return kContentError;
+    engine::Localization::Load();
+    const auto locale = engine::platform::PreferredLocale(engine::platform::ProcessEnvironment());
+    engine::Localization::SetLanguage(locale.region.empty() ? locale.language : locale.language + "_" + locale.region);
+
+    engine::PhysicsWorld physics;
+    e.SetPhysics(&physics);
+    engine::Input::Install();
+    engine::SetRenderer(std::make_shared<engine::NullRenderer>());
+    engine::Audio::SetBackend(std::make_shared<engine::SilentAudioBackend>());
     if (!e.LoadScene("Launch")) return kContentError;
 
     std::signal(SIGINT, OnSignal);
@@ -89,6 +137,7 @@ int RunGame(const ProgramOptions& options) {
     }
     engine::log::Info("stopped after " + std::to_string(e.frameCount()) + " frames, " +
                       std::to_string(e.time()) + " s of game time");
+    e.SetPhysics(nullptr);
     engine::Engine::Shutdown();
     return 0;
 }
