@@ -117,9 +117,8 @@ bool ScriptRunner::Begin(const ScriptAction& action) {
     using Verb = ScriptAction::Verb;
     switch (action.verb) {
         case Verb::Click: {
-            const auto point = host_.WidgetPoint(action.argument);
-            if (!point) return Fail(action, "no widget at " + action.argument);
-            engine::ScriptedInput::Tap(*point);
+            std::string why;
+            if (!host_.Click(action.argument, why)) return Fail(action, why);
             return true;
         }
         case Verb::TapPin: {

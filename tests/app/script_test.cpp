@@ -57,9 +57,14 @@ TEST(ScriptParseTest, BadLinesAreNamedByFileAndLine) {
 class FakeHost : public ScriptHost {
 public:
     bool InState(std::string_view state) const override { return states.count(std::string(state)) > 0; }
-    std::optional<glm::vec2> WidgetPoint(std::string_view path) const override {
-        if (auto it = widgets.find(std::string(path)); it != widgets.end()) return it->second;
-        return std::nullopt;
+    bool Click(std::string_view path, std::string& error) override {
+        auto it = widgets.find(std::string(path));
+        if (it == widgets.end()) {
+            error = "no widget at " + std::string(path);
+            return false;
+        }
+        engine::ScriptedInput::Tap(it->second);
+        return true;
     }
     std::optional<glm::vec2> PinPoint(std::string_view pin) const override {
         if (auto it = pins.find(std::string(pin)); it != pins.end()) return it->second;

@@ -41,8 +41,9 @@ public:
     virtual ~ScriptHost() = default;
     /// Whether the game is in one of kScriptStates now.
     virtual bool InState(std::string_view state) const = 0;
-    /// The canvas point of the widget at an object path (a suffix of the full path), or none.
-    virtual std::optional<glm::vec2> WidgetPoint(std::string_view path) const = 0;
+    /// Queues a press and release on the widget at an object path (a suffix of the full path);
+    /// false with a reason when there is no such widget or it cannot be clicked.
+    virtual bool Click(std::string_view path, std::string& error) = 0;
     /// The canvas point at which the current level's pin shows its tap target, or none.
     virtual std::optional<glm::vec2> PinPoint(std::string_view pin) const = 0;
     /// The current level's stored solution and the game time at which it entered Gaming, or none.
