@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <memory>
+
+#include "engine/core/engine.h"
+
+namespace engine {
+
+namespace physics_detail {
+class WorldImpl;
+}
+
+/// How the world simulates; the defaults are tuned for piles of small balls (radius 0.05 to 0.25).
+struct PhysicsSettings {
+    /// Units/s^2.
+    glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+    /// Solver passes per fixed step of 0.02 s; each pass advances 0.02 / substeps seconds.
+    int substeps = 1;
+    /// Sweeps fast bodies so that small balls cannot pass through thin walls.
+    bool continuousCollision = true;
+    /// A body slower than both thresholds for sleepTime seconds may sleep (units/s, radians/s, s).
+    float sleepLinearThreshold = 0.2f;
+    float sleepAngularThreshold = 2.0f;
+    float sleepTime = 0.5f;
+    /// Damping, 1/s, of the spin about the X and Y axes of bodies held in a Z plane with free rotation:
+    /// contacts in the plane feed that spin and nothing else takes it away.
+    float planarSpinDamping = 10.0f;
+    /// Shapes closer than this get a contact before they touch, so resting bodies keep their contacts
+    /// instead of losing and regaining them every step (world units).
+    float contactMargin = 0.005f;
+    /// Contacts are kept until the shapes are this far apart, world units.
+    float contactBreakingThreshold = 0.01f;
+    /// Extra room around each shape for broadphase pairs, world units.
+    float broadphaseMargin = 0.01f;
+    /// A contact event begins when the shapes come closer than contactBeginGap and ends once they are
+    /// more than contactEndGap apart, world units (resting shapes settle at a gap of about zero).
+    float contactBeginGap = 0.001f;
+    float contactEndGap = 0.002f;
+    /// Constraint solver iterations per pass; fewer let deep piles sink and jitter.
+    int solverIterations = 20;
+};
+
+/// The Bullet world that simulates every enabled collider and rigid body of active objects.
+/// Install it with engine().SetPhysics(&world); the engine calls FixedStep once per fixed step.
+/// After each step the contact-begin and trigger-enter events of that step are dispatched, ordered by
+/// the pair of colliders (the one that entered the world first leads). Each side's collider object
+/// receives OnCollisionEnter / OnTriggerEnter on every component, and so does the object of the
+/// rigid body it belongs to when that is another object. Collision::gameObject is the other side's
+/// rigid body object when it has one. Events between two triggers, or a trigger and any collider,
+/// need a rigid body on one side; contacts need a dynamic (non-kinematic) body on one side.
+class PhysicsWorld final : public FixedStepper {
+  public:
+    explicit PhysicsWorld(const PhysicsSettings& settings = {});
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    /// The most recently created world that is still alive, or nullptr.
+    static PhysicsWorld* current();
+
+    void FixedStep(float dt) override;
+
+    const PhysicsSettings& settings() const;
+    glm::vec3 gravity() const;
+    void gravity(const glm::vec3& unitsPerSecondSquared);
+    /// Fixed steps taken so far.
+    std::uint64_t stepCount() const;
+    /// Dynamic bodies in the world, and how many of them are awake.
+    int dynamicBodyCount() const;
+    int awakeBodyCount() const;
+
+    physics_detail::WorldImpl& impl() { return *impl_; }
+
+  private:
+    std::unique_ptr<physics_detail::WorldImpl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,226 @@
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/camera.h"
+#include "engine/core/object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+
+namespace engine::physics_detail {
+
+struct BodyEntry;
+struct ColliderEntry;
+class WorldImpl;
+
+inline btVector3 ToBt(const glm::vec3& v) {
+    return {v.x, v.y, v.z};
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const glm::quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline glm::quat ToGlm(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
+
+/// One Bullet collision object: a static collider's own, a rigid body, or the triggers of a body
+/// that also has solid colliders (they need their own object because contact response is per object).
+struct ObjectEntry {
+    std::unique_ptr<btRigidBody> rb;
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<ColliderEntry*> colliders;  // by child index when there is a compound
+    BodyEntry* body = nullptr;
+    bool trigger = false;
+    bool kinematic = false;
+    bool inWorld = false;
+
+    /// The collider of a child shape index, as Bullet reports it in contacts and ray hits.
+    ColliderEntry* ColliderAt(int childIndex) const {
+        if (colliders.empty())
+            return nullptr;
+        if (compound && childIndex >= 0 && childIndex < static_cast<int>(colliders.size())) {
+            return colliders[static_cast<std::size_t>(childIndex)];
+        }
+        return colliders.front();
+    }
+};
+
+struct ColliderEntry {
+    WorldImpl* world = nullptr;
+    Collider* collider = nullptr;
+    std::uint32_t serial = 0;  // registration order; a fresh one each time the collider enters the world
+    BodyEntry* body = nullptr;
+    ObjectEntry* object = nullptr;
+    std::unique_ptr<ObjectEntry> own;  // a static collider's object
+    int layer = 0;
+    std::uint64_t stamp = 0;  // transform stamp when last placed
+    glm::vec3 scale{1.0f};    // world scale the shape was built with
+    std::unique_ptr<btCollisionShape> shape;
+    std::vector<btScalar> meshVertices;  // a triangle mesh's data, referenced by meshArray
+    std::vector<int> meshIndices;
+    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+    std::size_t index = 0;  // in WorldImpl::colliders_
+    bool dirtyStatic = false;
+    bool removed = false;
+};
+
+struct BodyEntry {
+    WorldImpl* world = nullptr;
+    Rigidbody* rigidbody = nullptr;
+    ObjectEntry main;
+    std::unique_ptr<ObjectEntry> triggers;
+    std::vector<ColliderEntry*> colliders;  // by serial
+    std::uint64_t stamp = 0;
+    glm::vec3 force{0.0f};  // Force-mode sum for the next step
+    std::size_t index = 0;  // in WorldImpl::bodies_
+    bool dirty = false;
+    bool forced = false;  // listed in WorldImpl::forced_
+    bool hasChildColliders = false;
+    bool planar = false;  // Z position frozen, X and Y rotation free
+    bool removed = false;
+};
+
+class WorldImpl {
+  public:
+    WorldImpl(PhysicsWorld& owner, const PhysicsSettings& settings);
+    ~WorldImpl();
+
+    PhysicsWorld& owner() { return owner_; }
+    const PhysicsSettings& settings() const { return settings_; }
+
+    void Add(Collider& collider);
+    void Remove(Collider& collider);
+    void Add(Rigidbody& body);
+    void Remove(Rigidbody& body);
+    void ColliderChanged(ColliderEntry& entry);
+    /// Mass, drag, gravity or constraints changed; structural when the body must re-enter the world.
+    void BodyChanged(BodyEntry& entry, bool structural);
+    /// Builds everything added or changed since the last call.
+    void Flush();
+    btRigidBody& Body(BodyEntry& entry);
+    /// Adds to the force applied over the next step.
+    void AddForce(BodyEntry& entry, const glm::vec3& force);
+
+    void Step(float dt);
+    /// Bullet keeps these settings in globals shared by every world; set them before stepping.
+    void UseGlobals() const;
+    void SyncTransforms();
+
+    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t mask, bool triggers);
+    int RaycastAll(const Ray& ray, RaycastHit* buffer, int capacity, float maxDistance, std::uint32_t mask,
+                   bool triggers);
+    int OverlapSphere(const glm::vec3& center, float radius, Collider** buffer, int capacity,
+                      std::uint32_t mask, bool triggers);
+
+    void IgnoreLayerCollision(int a, int b, bool ignore);
+    bool LayersCollide(int a, int b) const { return (layerMasks_[a & 31] >> (b & 31)) & 1u; }
+    glm::vec3 gravity() const { return gravity_; }
+    void gravity(const glm::vec3& g);
+    bool queriesHitTriggers = true;
+
+    std::uint64_t stepCount() const { return stepCount_; }
+    int dynamicBodyCount() const;
+    int awakeBodyCount() const;
+
+  private:
+    struct PairState {
+        ColliderEntry* a;
+        ColliderEntry* b;
+        std::uint64_t seenStep;
+        float minDistance;
+    };
+    struct Event {
+        std::uint64_t key;
+        bool trigger;
+        Handle<Collider> a, b;
+        Handle<Rigidbody> bodyA, bodyB;
+        glm::vec3 point;
+    };
+    struct RayHit {
+        ColliderEntry* collider;
+        float fraction;
+        glm::vec3 normal;
+    };
+    class PairFilter : public btOverlapFilterCallback {
+      public:
+        bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+    };
+
+    BodyEntry* FindOwner(Collider& collider);
+    void Resolve(ColliderEntry& entry);
+    void Detach(ColliderEntry& entry);
+    void MarkDirty(BodyEntry& body);
+    void MarkDirty(ColliderEntry& staticCollider);
+    void Rebuild(BodyEntry& body);
+    void RebuildStatic(ColliderEntry& entry, bool keepFrame);
+    float DragToDamping(float drag) const;
+    void BuildShape(ColliderEntry& entry, bool dynamicBody);
+    void ApplyBodySettings(BodyEntry& body);
+    void AddToWorld(ObjectEntry& object);
+    void RemoveFromWorld(ObjectEntry& object);
+    void FillObject(ObjectEntry& object, const std::vector<ColliderEntry*>& colliders,
+                    const btTransform& frame, GameObject& frameObject);
+    void PlaceFollower(BodyEntry& body);
+    void FreeRemoved();
+    void WriteBack();
+    void CollectEvents();
+    void Dispatch();
+    void Deliver(const Event& event, bool sideA);
+    bool Accepts(const ColliderEntry& entry, std::uint32_t mask, bool triggers) const;
+    void CastRay(const Ray& ray, float maxDistance, std::uint32_t mask, bool triggers, bool closestOnly);
+    void FillHit(const Ray& ray, const RayHit& from, RaycastHit& hit) const;
+
+    PhysicsWorld& owner_;
+    PhysicsSettings settings_;
+    glm::vec3 gravity_;
+    std::array<std::uint32_t, 32> layerMasks_;
+
+    btDefaultCollisionConfiguration configuration_;
+    btCollisionDispatcher dispatcher_;
+    btDbvtBroadphase broadphase_;
+    btSequentialImpulseConstraintSolver solver_;
+    btDiscreteDynamicsWorld world_;
+    PairFilter filter_;
+    btEmptyShape emptyShape_;
+    btSphereShape querySphere_;
+    btCollisionObject queryObject_;
+
+    std::vector<std::unique_ptr<ColliderEntry>> colliders_;
+    std::vector<std::unique_ptr<BodyEntry>> bodies_;
+    std::vector<std::unique_ptr<ColliderEntry>> removedColliders_;
+    std::vector<std::unique_ptr<BodyEntry>> removedBodies_;
+    std::vector<ColliderEntry*> unresolved_;
+    std::vector<BodyEntry*> dirtyBodies_;
+    std::vector<ColliderEntry*> dirtyStatics_;
+    std::vector<BodyEntry*> forced_;
+    bool dirty_ = false;
+    bool activity_ = false;  // a kinematic moved or a collider left its place since the last event scan
+    std::uint32_t nextSerial_ = 1;
+    std::uint64_t stepCount_ = 0;
+    int awake_ = 0;  // dynamic bodies awake after the last step
+
+    std::unordered_map<std::uint64_t, PairState> pairs_;
+    std::vector<Event> events_;
+    std::vector<RayHit> rayHits_;
+    float rayLength_ = 0.0f;
+    std::vector<ColliderEntry*> overlaps_;
+    float dampingDt_;
+};
+
+/// The world that components join when they are enabled.
+WorldImpl* CurrentWorld();
+
+}  // namespace engine::physics_detail

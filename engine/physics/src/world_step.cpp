@@ -1,0 +1,282 @@
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "world_impl.h"
+
+namespace engine::physics_detail {
+namespace {
+
+btTransform Placement(const Transform& t) {
+    return btTransform(ToBt(t.rotation()), ToBt(t.position()));
+}
+
+bool ScaleChanged(const ColliderEntry& c) {
+    return c.collider->transform().lossyScale() != c.scale;
+}
+
+template <class Fn>
+void SendToComponents(GameObject& object, Fn&& fn) {
+    // A handler may add components; read the size each time.
+    for (std::size_t i = 0; i < object.components().size(); ++i) {
+        Component* component = object.components()[i].get();
+        if (!component->IsMarkedForDestroy())
+            fn(*component);
+    }
+}
+
+}  // namespace
+
+void WorldImpl::AddForce(BodyEntry& entry, const glm::vec3& force) {
+    entry.force += force;
+    if (!entry.forced) {
+        entry.forced = true;
+        forced_.push_back(&entry);
+    }
+}
+
+void WorldImpl::Step(float dt) {
+    SyncTransforms();
+    UseGlobals();
+    const float pass = dt / static_cast<float>(settings_.substeps);
+    for (int i = 0; i < settings_.substeps; ++i) {
+        // Bullet clears forces after every pass; a Force-mode force acts over the whole step.
+        for (BodyEntry* b : forced_)
+            b->main.rb->applyCentralForce(ToBt(b->force));
+        world_.stepSimulation(pass, 0, pass);
+    }
+    for (BodyEntry* b : forced_) {
+        b->force = glm::vec3(0.0f);
+        b->forced = false;
+    }
+    forced_.clear();
+    ++stepCount_;
+    WriteBack();
+    CollectEvents();
+    Dispatch();
+}
+
+void WorldImpl::SyncTransforms() {
+    Flush();
+    for (auto& entry : bodies_) {
+        BodyEntry& b = *entry;
+        Transform& t = b.rigidbody->transform();
+        const std::uint64_t stamp = t.changeStamp();
+        bool rebuild = false;
+        for (ColliderEntry* c : b.colliders) {
+            if (c->collider->gameObject().layer() != c->layer)
+                rebuild = true;
+            if (b.hasChildColliders && &c->collider->gameObject() != &b.rigidbody->gameObject()) {
+                // A child moved within the body (its stamp outgrew the body's) or was rescaled.
+                const std::uint64_t childStamp = c->collider->transform().changeStamp();
+                if (childStamp > stamp && childStamp != c->stamp)
+                    rebuild = true;
+            }
+            if (stamp != b.stamp && ScaleChanged(*c))
+                rebuild = true;
+        }
+        if (rebuild) {
+            Rebuild(b);
+            continue;
+        }
+        if (stamp == b.stamp)
+            continue;
+        b.stamp = stamp;
+        btRigidBody& rb = *b.main.rb;
+        const btTransform target = Placement(t);
+        rb.setWorldTransform(target);
+        // A kinematic body keeps its last placement as the start of this step's motion: Bullet turns
+        // the move into the velocity that pushes the bodies in its way.
+        if (!b.main.kinematic)
+            rb.setInterpolationWorldTransform(target);
+        rb.activate(true);
+        if (b.main.kinematic)
+            activity_ = true;
+        if (b.triggers)
+            PlaceFollower(b);
+    }
+    for (auto& entry : colliders_) {
+        ColliderEntry& c = *entry;
+        if (!c.own)
+            continue;
+        const std::uint64_t stamp = c.collider->transform().changeStamp();
+        if (c.collider->gameObject().layer() != c.layer) {
+            MarkDirty(c);
+            continue;
+        }
+        if (stamp == c.stamp)
+            continue;
+        if (FindOwner(*c.collider)) {
+            // Moved under a rigid body.
+            Resolve(c);
+            continue;
+        }
+        if (ScaleChanged(c)) {
+            RebuildStatic(c, false);
+            continue;
+        }
+        c.stamp = stamp;
+        ObjectEntry& object = *c.own;
+        if (!object.kinematic) {
+            object.kinematic = true;
+            RebuildStatic(c, true);
+        }
+        btRigidBody& rb = *object.rb;
+        const Transform& t = c.collider->transform();
+        rb.setWorldTransform(btTransform(ToBt(t.rotation()), ToBt(t.TransformPoint(c.collider->center()))));
+        rb.activate(true);
+        activity_ = true;
+    }
+    Flush();
+}
+
+void WorldImpl::WriteBack() {
+    const float spinKeep = 1.0f / (1.0f + settings_.planarSpinDamping * Engine::kFixedDeltaTime);
+    const Transform* cachedParent = nullptr;
+    std::uint64_t cachedStamp = 0;
+    glm::mat4 toParent(1.0f);
+    glm::quat toParentRotation(1.0f, 0.0f, 0.0f, 0.0f);
+    awake_ = 0;
+    for (auto& entry : bodies_) {
+        BodyEntry& b = *entry;
+        if (b.main.kinematic)
+            continue;
+        btRigidBody& rb = *b.main.rb;
+        if (!rb.isActive())
+            continue;
+        ++awake_;
+        const btTransform& w = rb.getWorldTransform();
+        const glm::vec3 position = ToGlm(w.getOrigin());
+        const glm::quat rotation = ToGlm(w.getRotation());
+        Transform& t = b.rigidbody->transform();
+        if (const Transform* parent = t.parent()) {
+            // Siblings share a parent: invert its matrix once.
+            if (parent != cachedParent || parent->changeStamp() != cachedStamp) {
+                cachedParent = parent;
+                cachedStamp = parent->changeStamp();
+                toParent = glm::inverse(parent->localToWorldMatrix());
+                toParentRotation = glm::inverse(parent->rotation());
+            }
+            t.SetLocalPosition(glm::vec3(toParent * glm::vec4(position, 1.0f)));
+            t.SetLocalRotation(toParentRotation * rotation);
+        } else {
+            t.SetLocalPosition(position);
+            t.SetLocalRotation(rotation);
+        }
+        b.stamp = t.changeStamp();
+        if (b.planar) {
+            const btVector3 spin = rb.getAngularVelocity();
+            rb.setAngularVelocity(btVector3(spin.x() * spinKeep, spin.y() * spinKeep, spin.z()));
+        }
+        if (b.triggers)
+            PlaceFollower(b);
+    }
+}
+
+void WorldImpl::CollectEvents() {
+    events_.clear();
+    // With every body asleep and nothing moved, no contact can have begun or ended.
+    if (awake_ == 0 && !activity_)
+        return;
+    activity_ = false;
+    const int manifolds = dispatcher_.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);
+        const int points = m->getNumContacts();
+        if (points == 0)
+            continue;
+        const btCollisionObject* body0 = m->getBody0();
+        const btCollisionObject* body1 = m->getBody1();
+        if (!body0->isActive() && !body1->isActive())
+            continue;
+        const auto* o0 = static_cast<const ObjectEntry*>(body0->getUserPointer());
+        const auto* o1 = static_cast<const ObjectEntry*>(body1->getUserPointer());
+        if (!o0 || !o1)
+            continue;
+        int deepest = 0;
+        for (int p = 1; p < points; ++p) {
+            if (m->getContactPoint(p).getDistance() < m->getContactPoint(deepest).getDistance())
+                deepest = p;
+        }
+        const btManifoldPoint& point = m->getContactPoint(deepest);
+        const float distance = point.getDistance();
+        ColliderEntry* a = o0->ColliderAt(point.m_index0);
+        ColliderEntry* b = o1->ColliderAt(point.m_index1);
+        if (!a || !b || a->removed || b->removed)
+            continue;
+        if (a->serial > b->serial)
+            std::swap(a, b);
+        const std::uint64_t key = (static_cast<std::uint64_t>(a->serial) << 32) | b->serial;
+        auto it = pairs_.find(key);
+        if (it == pairs_.end()) {
+            if (distance >= settings_.contactBeginGap)
+                continue;
+            pairs_.emplace(key, PairState{a, b, stepCount_, distance});
+            const glm::vec3 at =
+                (ToGlm(point.getPositionWorldOnA()) + ToGlm(point.getPositionWorldOnB())) * 0.5f;
+            events_.push_back({key, o0->trigger || o1->trigger, a->collider, b->collider,
+                               a->body ? a->body->rigidbody : nullptr, b->body ? b->body->rigidbody : nullptr,
+                               at});
+        } else if (it->second.seenStep != stepCount_) {
+            it->second.seenStep = stepCount_;
+            it->second.minDistance = distance;
+        } else {
+            it->second.minDistance = std::min(it->second.minDistance, distance);
+        }
+    }
+    // A pair ends once it clears the gap, or when its contact is gone while one side was awake.
+    const float gap = settings_.contactEndGap;
+    const std::uint64_t step = stepCount_;
+    std::erase_if(pairs_, [gap, step](const auto& item) {
+        const PairState& p = item.second;
+        if (p.seenStep == step)
+            return p.minDistance > gap;
+        if (!p.a->object || !p.b->object)
+            return true;
+        return p.a->object->rb->isActive() || p.b->object->rb->isActive();
+    });
+}
+
+void WorldImpl::Dispatch() {
+    if (events_.empty())
+        return;
+    std::vector<Event> events;
+    events.swap(events_);
+    std::sort(events.begin(), events.end(), [](const Event& x, const Event& y) { return x.key < y.key; });
+    for (const Event& event : events) {
+        Deliver(event, true);
+        Deliver(event, false);
+    }
+    events.clear();
+    if (events_.empty())
+        events_.swap(events);
+}
+
+void WorldImpl::Deliver(const Event& event, bool sideA) {
+    Collider* self = (sideA ? event.a : event.b).get();
+    Collider* other = (sideA ? event.b : event.a).get();
+    // Objects deactivated (or colliders disabled) by an earlier handler hear nothing more.
+    if (!self || !other || !self->isActiveAndEnabled() || !other->isActiveAndEnabled())
+        return;
+    if (!self->entry_ || !other->entry_)
+        return;
+    Rigidbody* selfBody = (sideA ? event.bodyA : event.bodyB).get();
+    Rigidbody* otherBody = (sideA ? event.bodyB : event.bodyA).get();
+    GameObject& selfObject = self->gameObject();
+    GameObject* bodyObject =
+        selfBody && &selfBody->gameObject() != &selfObject ? &selfBody->gameObject() : nullptr;
+    if (event.trigger) {
+        const auto send = [other](Component& c) { c.OnTriggerEnter(*other); };
+        SendToComponents(selfObject, send);
+        if (bodyObject)
+            SendToComponents(*bodyObject, send);
+    } else {
+        const Collision collision{otherBody ? &otherBody->gameObject() : &other->gameObject(), other,
+                                  otherBody, event.point};
+        const auto send = [&collision](Component& c) { c.OnCollisionEnter(collision); };
+        SendToComponents(selfObject, send);
+        if (bodyObject)
+            SendToComponents(*bodyObject, send);
+    }
+}
+
+}  // namespace engine::physics_detail
