@@ -1,8 +1,9 @@
+#include "tools/assetgen/canvas.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "tools/assetgen/canvas.h"
 #include "tools/assetgen/shape.h"
 
 using namespace tools::assetgen;
@@ -32,12 +33,14 @@ TEST(Canvas, FilledShapesCoverTheirArea) {
         {"circle", Circle({50.0, 50.0}, 30.0), pi * 900.0},
         {"ellipse", Ellipse({50.0, 50.0}, 40.0, 20.0), pi * 800.0},
         {"rounded rect", RoundedRect({10.0, 20.0, 90.0, 60.0}, 10.0), 80.0 * 40.0 - (4.0 - pi) * 100.0},
-        {"concave polygon", Polygon({{10, 10}, {90, 10}, {90, 40}, {40, 40}, {40, 90}, {10, 90}}), 80.0 * 30.0 + 30.0 * 50.0},
+        {"concave polygon", Polygon({{10, 10}, {90, 10}, {90, 40}, {40, 40}, {40, 90}, {10, 90}}),
+         80.0 * 30.0 + 30.0 * 50.0},
         {"line", Line({20.0, 50.0}, {80.0, 50.0}, 10.0), 60.0 * 10.0 + pi * 25.0},
         {"ring", Subtract(Circle({50.0, 50.0}, 40.0), Circle({50.0, 50.0}, 20.0)), pi * 1200.0},
         {"half arc", Arc({50.0, 50.0}, 30.0, 0.0, 180.0, 8.0), pi * 30.0 * 8.0 + pi * 16.0},
         {"rotated square", Rotate(RoundedRect({30.0, 30.0, 70.0, 70.0}, 0.0), {50.0, 50.0}, 30.0), 1600.0},
-        {"grown square", Grow(RoundedRect({30.0, 30.0, 70.0, 70.0}, 0.0), 5.0), 1600.0 + 4 * 40.0 * 5.0 + pi * 25.0},
+        {"grown square", Grow(RoundedRect({30.0, 30.0, 70.0, 70.0}, 0.0), 5.0),
+         1600.0 + 4 * 40.0 * 5.0 + pi * 25.0},
     };
     for (const AreaCase& c : cases) {
         EXPECT_NEAR(CoveredArea(c.shape, 100), c.area, c.area * 0.01) << c.name;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,14 +32,13 @@ std::uint32_t Le(const std::vector<std::uint8_t>& b, size_t at, int bytes) {
     return v;
 }
 
-// Two runs into fresh folders, shared by every test of the suite.
+// One run into a fresh folder, shared by every test of the suite.
 class GeneratedContent : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("tumbrix-assetgen-test-" + std::to_string(::getpid()));
         fs::remove_all(root_);
         first_ = GenerateAll(root_ / "first");
-        second_ = GenerateAll(root_ / "second");
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
 
@@ -49,7 +47,6 @@ protected:
 
     static inline fs::path root_;
     static inline GenerateResult first_;
-    static inline GenerateResult second_;
 };
 
 enum class Alpha {
@@ -116,7 +113,6 @@ const SoundCase kSounds[] = {
 
 TEST_F(GeneratedContent, RunsSucceedAndWriteNothingElse) {
     ASSERT_TRUE(first_.ok) << first_.error;
-    ASSERT_TRUE(second_.ok) << second_.error;
     std::set<std::string> expected;
     for (const PictureCase& p : kPictures) {
         expected.insert(std::string(p.path) + ".png");
@@ -142,7 +138,8 @@ TEST_F(GeneratedContent, PicturesDecodeWithTheirSizeAndAlpha) {
         int w = 0;
         int h = 0;
         int channels = 0;
-        stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels, 4);
+        stbi_uc* pixels =
+            stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels, 4);
         ASSERT_NE(pixels, nullptr);
         EXPECT_EQ(w, c.width);
         EXPECT_EQ(h, c.height);
@@ -202,6 +199,8 @@ TEST_F(GeneratedContent, SoundsAreMonoPcmWithinLengthAndHeadroom) {
 }
 
 TEST_F(GeneratedContent, TwoRunsGiveTheSameBytes) {
+    const GenerateResult second = GenerateAll(Second());
+    ASSERT_TRUE(second.ok) << second.error;
     for (const auto& entry : fs::recursive_directory_iterator(First())) {
         if (!entry.is_regular_file()) {
             continue;
@@ -213,7 +212,8 @@ TEST_F(GeneratedContent, TwoRunsGiveTheSameBytes) {
 }
 
 TEST(GenerateAll, ReportsAFolderItCannotCreate) {
-    const fs::path blocker = fs::temp_directory_path() / ("tumbrix-assetgen-blocker-" + std::to_string(::getpid()));
+    const fs::path blocker =
+        fs::temp_directory_path() / ("tumbrix-assetgen-blocker-" + std::to_string(::getpid()));
     std::ofstream(blocker) << "a file where the output folder should be";
     const GenerateResult result = GenerateAll(blocker / "out");
     fs::remove(blocker);

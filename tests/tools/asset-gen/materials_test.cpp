@@ -29,11 +29,15 @@ Rgba ColorOf(const nlohmann::json& m) {
     return {c[0].get<float>(), c[1].get<float>(), c[2].get<float>(), c[3].get<float>()};
 }
 
-double ToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double ToLinear(double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
 
 // Dichromat views (Machado, Oliveira and Fernandes 2009, severity 1), applied to linear RGB.
-const Mat3 kProtanopia{{{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}};
-const Mat3 kDeuteranopia{{{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}}};
+const Mat3 kProtanopia{
+    {{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}};
+const Mat3 kDeuteranopia{
+    {{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}}};
 const Mat3 kNormal{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 
 Vec3 Lab(const Rgba& color, const Mat3& view) {
@@ -120,7 +124,8 @@ TEST(Materials, ColouredBallsStandApartFromGreyAndEachOtherForRedGreenBlindness)
         for (size_t i = 0; i < balls.size(); ++i) {
             EXPECT_GE(DeltaE(balls[i], grey, *v.matrix), 40.0) << "ball " << i + 1 << " against grey";
             for (size_t j = i + 1; j < balls.size(); ++j) {
-                EXPECT_GE(DeltaE(balls[i], balls[j], *v.matrix), 20.0) << "balls " << i + 1 << " and " << j + 1;
+                EXPECT_GE(DeltaE(balls[i], balls[j], *v.matrix), 20.0)
+                    << "balls " << i + 1 << " and " << j + 1;
             }
         }
     }

@@ -84,34 +84,50 @@ void Canvas::Blend(int sx, int sy, Rgba color, float coverage) {
     d[3] = a + d[3] * keep;
 }
 
-template <class Coverage>
-void Canvas::Cover(const Box& bounds, const Paint& paint, Coverage coverage) {
+template <class Ramp>
+void Canvas::Cover(const Shape& shape, double margin, const Paint& paint, double inside, double outside,
+                   Ramp ramp) {
+    const Box bounds = shape.bounds().Expanded(margin);
     const double inv = 1.0 / ss_;
     const int x0 = std::max(0, static_cast<int>(std::floor(bounds.x0 * ss_)) - 1);
     const int y0 = std::max(0, static_cast<int>(std::floor(bounds.y0 * ss_)) - 1);
     const int x1 = std::min(sw_, static_cast<int>(std::ceil(bounds.x1 * ss_)) + 1);
     const int y1 = std::min(sh_, static_cast<int>(std::ceil(bounds.y1 * ss_)) + 1);
-    for (int sy = y0; sy < y1; ++sy) {
-        for (int sx = x0; sx < x1; ++sx) {
-            const Vec2 p{(sx + 0.5) * inv, (sy + 0.5) * inv};
-            const float c = coverage(p);
-            if (c > 0.0f) {
-                Blend(sx, sy, paint(p), c);
+    // Distances change by at most the distance moved, so one look at a block's middle tells whether the
+    // whole block is clear of the ramp; twice the half-diagonal leaves room for approximate distances.
+    constexpr int kBlock = 8;
+    const double reach = 2.0 * (kBlock * 0.5 * inv) * std::sqrt(2.0);
+    for (int by = y0; by < y1; by += kBlock) {
+        for (int bx = x0; bx < x1; bx += kBlock) {
+            const int ex = std::min(bx + kBlock, x1);
+            const int ey = std::min(by + kBlock, y1);
+            const double d = shape({(bx + ex) * 0.5 * inv, (by + ey) * 0.5 * inv});
+            if (d - reach >= outside) {
+                continue;
+            }
+            const bool solid = d + reach <= inside;
+            for (int sy = by; sy < ey; ++sy) {
+                for (int sx = bx; sx < ex; ++sx) {
+                    const Vec2 p{(sx + 0.5) * inv, (sy + 0.5) * inv};
+                    const float cover = solid ? 1.0f : static_cast<float>(ramp(shape(p)));
+                    if (cover > 0.0f) {
+                        Blend(sx, sy, paint(p), cover);
+                    }
+                }
             }
         }
     }
 }
 
 void Canvas::Fill(const Shape& shape, const Paint& paint) {
-    const double ss = ss_;
+    const double half = 0.5 / ss_;
     // Coverage ramps over one sample around the outline; the supersampling widens that to a pixel.
-    Cover(shape.bounds().Expanded(1.0), paint,
-          [&](Vec2 p) { return static_cast<float>(std::clamp(0.5 - shape(p) * ss, 0.0, 1.0)); });
+    Cover(shape, 1.0, paint, -half, half, [this](double d) { return std::clamp(0.5 - d * ss_, 0.0, 1.0); });
 }
 
 void Canvas::SoftFill(const Shape& shape, const Paint& paint, double blur) {
-    Cover(shape.bounds().Expanded(blur + 1.0), paint,
-          [&](Vec2 p) { return static_cast<float>(1.0 - Smoothstep(-blur, blur, shape(p))); });
+    Cover(shape, blur + 1.0, paint, -blur, blur,
+          [blur](double d) { return 1.0 - Smoothstep(-blur, blur, d); });
 }
 
 void Canvas::Draw(const Image& image, Vec2 at, double scale) {

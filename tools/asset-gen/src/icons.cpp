@@ -123,8 +123,10 @@ Image DrawIcon(Icon icon) {
             break;
         case Icon::Store: {
             // A shopping cart: handle, basket with two slots cut out, two wheels.
-            const Shape basket = Grow(Polygon({{40.0, 42.0}, {104.0, 42.0}, {96.0, 78.0}, {48.0, 78.0}}), 5.0);
-            const Shape slots = Union(Line({62.0, 52.0}, {63.0, 68.0}, 6.0), Line({82.0, 52.0}, {81.0, 68.0}, 6.0));
+            const Shape basket =
+                Grow(Polygon({{40.0, 42.0}, {104.0, 42.0}, {96.0, 78.0}, {48.0, 78.0}}), 5.0);
+            const Shape slots =
+                Union(Line({62.0, 52.0}, {63.0, 68.0}, 6.0), Line({82.0, 52.0}, {81.0, 68.0}, 6.0));
             const Shape frame = Polyline({{18.0, 30.0}, {32.0, 30.0}, {46.0, 88.0}, {96.0, 88.0}}, 9.0);
             DrawGlyph(canvas, Union({Subtract(basket, slots), frame, Circle({52.0, 101.0}, 8.5),
                                      Circle({90.0, 101.0}, 8.5)}));

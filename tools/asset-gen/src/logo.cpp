@@ -117,7 +117,7 @@ void DrawLetters(Canvas& canvas, std::string_view letters, Vec2 center) {
 
 Image DrawLogo() {
     Canvas canvas(1024, 512);
-    DrawMark(canvas, {512.0, 122.0}, 0.88);
+    DrawMark(canvas, {512.0, 124.0}, 0.95);
     DrawLetters(canvas, "TUMBRIX", {512.0, 350.0});
     return canvas.Resolve();
 }

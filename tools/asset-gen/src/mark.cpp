@@ -66,9 +66,13 @@ void DrawMark(Canvas& canvas, Vec2 center, double scale) {
     }
     for (const Placed& b : kFalling) {
         const Vec2 p = Place(center, s, b.at);
-        canvas.Fill(Line(p + Vec2{0.0, -kBall * 2.3 * s}, p + Vec2{0.0, -kBall * 0.8 * s}, kBall * 0.8 * s),
-                    LinearGradient(p + Vec2{0.0, -kBall * 2.8 * s}, p,
-                                   {{0.0, WithAlpha(kWhite, 0.0f)}, {1.0, WithAlpha(kWhite, 0.65f)}}));
+        // A faint tapering trail above each falling ball.
+        const Shape trail = Polygon({p + Vec2{-kBall * 0.8 * s, 0.0}, p + Vec2{kBall * 0.8 * s, 0.0},
+                                     p + Vec2{0.0, -kBall * 3.2 * s}});
+        canvas.SoftFill(trail,
+                        LinearGradient(p + Vec2{0.0, -kBall * 3.2 * s}, p,
+                                       {{0.0, WithAlpha(kWhite, 0.0f)}, {1.0, WithAlpha(kWhite, 0.45f)}}),
+                        2.0 * s);
         DrawBall(canvas, p, kBall * s, palette::kBalls[static_cast<size_t>(b.color)]);
     }
     // Glass walls over the balls, with a streak of light down the left wall.

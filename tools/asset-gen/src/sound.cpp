@@ -117,7 +117,7 @@ Pcm MakeBombBlast() {
         const double mix =
             1.0 * std::sin(phase) * boomEnv + 2.2 * burst * burstEnv + 5.0 * rumble * rumbleEnv;
         // Gentle saturation thickens the peak while keeping it rounded.
-        out[i] = std::tanh(1.4 * dc.Step(mix));
+        out[i] = std::tanh(0.8 * dc.Step(mix));
     }
     return Finish(std::move(out), kSoundPeak, 0.25);
 }

@@ -7,16 +7,17 @@ namespace {
 using namespace palette;
 
 // UI parts are near-white so the UI can tint them; the lighter gloss and darker lip keep their depth.
-constexpr Rgba kButtonFace{0.93f, 0.94f, 0.96f, 1.0f};
-constexpr Rgba kLip{0.72f, 0.74f, 0.80f, 1.0f};
+constexpr Rgba kFaceTop{0.95f, 0.95f, 0.97f, 1.0f};
+constexpr Rgba kButtonFace{0.84f, 0.85f, 0.88f, 1.0f};
+constexpr Rgba kLip{0.62f, 0.64f, 0.70f, 1.0f};
 
 void DrawRaised(Canvas& canvas, const Shape& face, double lip, const Shape& gloss) {
     const Shape base = Translate(face, {0.0, lip});
     DropShadow(canvas, base, 5.0, 0.3);
     canvas.Fill(base, kLip);
     const Box b = face.bounds();
-    canvas.Fill(face, LinearGradient({0.0, b.y0}, {0.0, b.y1}, {{0.0, kWhite}, {1.0, kButtonFace}}));
-    canvas.Fill(gloss, WithAlpha(kWhite, 0.85f));
+    canvas.Fill(face, LinearGradient({0.0, b.y0}, {0.0, b.y1}, {{0.0, kFaceTop}, {1.0, kButtonFace}}));
+    canvas.Fill(gloss, WithAlpha(kWhite, 0.9f));
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ Image DrawUiPart(UiPart part) {
             DropShadow(canvas, body, 8.0, 0.3);
             canvas.Fill(body, kWhite);
             // A thin lip along the bottom edge, inside the 9-slice corners and edge.
-            canvas.Fill(Subtract(body, Translate(body, {0.0, -7.0})), Mix(kButtonFace, kLip, 0.5f));
+            canvas.Fill(Subtract(body, Translate(body, {0.0, -7.0})), Mix(kFaceTop, kLip, 0.35f));
             return canvas.Resolve();
         }
         case UiPart::Button: {

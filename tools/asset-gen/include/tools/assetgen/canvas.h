@@ -74,8 +74,11 @@ class Canvas {
 
   private:
     void Blend(int sx, int sy, Rgba color, float coverage);
-    template <class Coverage>
-    void Cover(const Box& bounds, const Paint& paint, Coverage coverage);
+    // Blends `paint` where ramp(distance) > 0 over the shape's box grown by `margin`; the ramp is 1 at or
+    // below `inside` and 0 at or above `outside`.
+    template <class Ramp>
+    void Cover(const Shape& shape, double margin, const Paint& paint, double inside, double outside,
+               Ramp ramp);
 
     int width_;
     int height_;
