@@ -1,0 +1,4 @@
+#pragma once
+
+/// Registers the screens' components (MyButton) for content files.
+void RegisterScreenComponents();

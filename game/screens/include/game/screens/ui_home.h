@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+
+/// The home screen lying over the built level: a tap anywhere starts playing.
+class UIHome {
+  public:
+    /// The controller, created on first use.
+    static UIHome& Instance();
+    static void ResetForTests();
+
+    /// Wires the screen's buttons and starts the start prompt's endless animation.
+    void Init(engine::GameObject* root);
+    /// Shows the screen.
+    void Show();
+    /// Hides the screen.
+    void Hide();
+    /// Shows or hides the screen's root.
+    void Visible(bool visible);
+
+    /// "Bg": click, refresh and show the HUD, accept pin taps, hide this screen.
+    void ClickStart();
+    /// Opens the settings screen.
+    void ClickSetting();
+    /// Opens the store page.
+    void ClickAppStars();
+
+    /// The screen's root.
+    engine::Handle<engine::GameObject> thisObj;
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+/// Registers the launch scene's components (Launcher, PreLoading, DontDestroyMe) for content files.
+void RegisterStartupComponents();
