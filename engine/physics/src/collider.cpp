@@ -29,14 +29,16 @@ void Collider::OnDisable() {
 
 void Collider::Changed() {
     if (entry_)
-        entry_->world->ColliderChanged(*entry_);
+        entry_->world->ColliderChanged(*entry_, false);
 }
 
 void Collider::isTrigger(bool trigger) {
     if (isTrigger_ == trigger)
         return;
     isTrigger_ = trigger;
-    Changed();
+    // Contacts become trigger overlaps and the reverse: what touches now begins afresh.
+    if (entry_)
+        entry_->world->ColliderChanged(*entry_, true);
 }
 
 void Collider::material(const PhysicMaterial& material) {

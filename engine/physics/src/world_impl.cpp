@@ -276,7 +276,11 @@ void WorldImpl::Remove(Rigidbody& body) {
     dirty_ = true;
 }
 
-void WorldImpl::ColliderChanged(ColliderEntry& entry) {
+void WorldImpl::ColliderChanged(ColliderEntry& entry, bool newIdentity) {
+    if (newIdentity) {
+        entry.serial = nextSerial_++;
+        activity_ = true;
+    }
     if (entry.body) {
         MarkDirty(*entry.body);
     } else if (entry.own) {

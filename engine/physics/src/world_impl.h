@@ -105,7 +105,8 @@ class WorldImpl {
     void Remove(Collider& collider);
     void Add(Rigidbody& body);
     void Remove(Rigidbody& body);
-    void ColliderChanged(ColliderEntry& entry);
+    /// The shape or material changed; with newIdentity its present contacts end and begin afresh.
+    void ColliderChanged(ColliderEntry& entry, bool newIdentity);
     /// Mass, drag, gravity or constraints changed; structural when the body must re-enter the world.
     void BodyChanged(BodyEntry& entry, bool structural);
     /// Builds everything added or changed since the last call.
