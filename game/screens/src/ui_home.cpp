@@ -1,0 +1,78 @@
+#include "game/screens/ui_home.h"
+
+#include <memory>
+
+#include "engine/tween/tween.h"
+#include "game/gameplay/game_manager.h"
+#include "game/gameplay/game_zone.h"
+#include "game/runtime/plexo_utils.h"
+#include "game/runtime/sound_manager.h"
+#include "game/screens/ui_gaming.h"
+#include "game/screens/ui_setting.h"
+#include "game/screens/url_opener.h"
+#include "screen_wiring.h"
+
+namespace {
+
+constexpr float kPromptDrop = 60.0f;
+constexpr float kPromptScale = 1.1f;
+constexpr float kPromptSeconds = 1.0f;
+
+std::unique_ptr<UIHome>& Slot() {
+    static std::unique_ptr<UIHome> inst;
+    return inst;
+}
+
+}  // namespace
+
+UIHome& UIHome::Instance() {
+    if (!Slot())
+        Slot() = std::make_unique<UIHome>();
+    return *Slot();
+}
+
+void UIHome::ResetForTests() {
+    Slot().reset();
+}
+
+void UIHome::Init(engine::GameObject* root) {
+    thisObj = root;
+    screens::OnClick("Bg", root, [] { Instance().ClickStart(); });
+    screens::OnClick("TopLeft/settingsbtn", root, [] { Instance().ClickSetting(); });
+    screens::OnClick("TopRight/appstarsbtn", root, [] { Instance().ClickAppStars(); });
+    if (engine::GameObject* prompt = PlexoUtils::GetChild("starttext", root)) {
+        engine::Transform& t = prompt->transform();
+        engine::tween::LocalMoveY(t, t.localPosition().y - kPromptDrop, kPromptSeconds)
+            .SetLoops(-1, engine::tween::LoopType::Yoyo);
+        engine::tween::Scale(t, kPromptScale, kPromptSeconds).SetLoops(-1, engine::tween::LoopType::Yoyo);
+    }
+}
+
+void UIHome::Show() {
+    Visible(true);
+}
+
+void UIHome::Hide() {
+    Visible(false);
+}
+
+void UIHome::Visible(bool visible) {
+    PlexoUtils::SetActive(thisObj, visible);
+}
+
+void UIHome::ClickStart() {
+    SoundManager::GetInstance().PlayBtnClick();
+    UIGaming::Instance().UpdateLevel();
+    UIGaming::Instance().Visible(true);
+    GameManager::RayPinsPause = false;
+    Hide();
+}
+
+void UIHome::ClickSetting() {
+    UISetting::Instance().Show();
+    Hide();
+}
+
+void UIHome::ClickAppStars() {
+    UrlOpener::OpenURL(GameZone::APP_STORE_URL);
+}

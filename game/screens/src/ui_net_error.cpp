@@ -1,0 +1,42 @@
+#include "game/screens/ui_net_error.h"
+
+#include <memory>
+
+#include "game/runtime/plexo_utils.h"
+#include "screen_wiring.h"
+
+namespace {
+
+std::unique_ptr<UINetError>& Slot() {
+    static std::unique_ptr<UINetError> inst;
+    return inst;
+}
+
+}  // namespace
+
+UINetError& UINetError::Instance() {
+    if (!Slot())
+        Slot() = std::make_unique<UINetError>();
+    return *Slot();
+}
+
+void UINetError::ResetForTests() {
+    Slot().reset();
+}
+
+void UINetError::Init(engine::GameObject* root) {
+    thisObj = root;
+    screens::OnClick("ok", root, [] { Instance().ClickOK(); });
+}
+
+void UINetError::Show() {
+    Visible(true);
+}
+
+void UINetError::Visible(bool visible) {
+    PlexoUtils::SetActive(thisObj, visible);
+}
+
+void UINetError::ClickOK() {
+    Visible(false);
+}
