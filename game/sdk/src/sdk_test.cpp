@@ -3,12 +3,32 @@
 #include <string>
 
 #include "engine/content/component_registry.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/ui/button.h"
 #include "game/sdk/analytics_game_sdk.h"
 #include "game/sdk/kochava_configuration.h"
 #include "game/sdk/sdk_manager.h"
 
 namespace OverSeasSDK {
+
+void SDKTest::Awake() {
+    const std::pair<const char*, void (SDKTest::*)()> buttons[] = {
+        {kRewardVideoButton, &SDKTest::OnRewardVideoClick},
+        {kInterstitialButton, &SDKTest::OnInterstitialClick},
+        {kLogEventButton, &SDKTest::OnLogEventClick}};
+    for (const auto& [name, handler] : buttons) {
+        engine::Transform* child = transform().Find(name);
+        engine::Button* button = child ? child->gameObject().GetComponent<engine::Button>() : nullptr;
+        if (!button)
+            continue;
+        engine::Handle<SDKTest> self(this);
+        button->onClick.AddListener([self, handler] {
+            if (SDKTest* test = self.get())
+                (test->*handler)();
+        });
+    }
+}
 
 void SDKTest::Start() {
     SDKManager::Start();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/ui/button.h"
 #include "game/sdk/sdk_config.h"
 #include "game/sdk/sdk_test.h"
 #include "sdk_fixture.h"
@@ -58,6 +59,18 @@ TEST_F(SdkTestComponentTest, LogButtonCountsItsPresses) {
               (std::vector<std::string>{"Test Log fb_description=1", "Test Log fb_description=2"}));
     test->OnApplicationPause(true);
     EXPECT_EQ(ads->pauses, (std::vector<bool>{true}));
+}
+
+TEST_F(SdkTestComponentTest, ChildButtonsCallTheHandlers) {
+    engine::GameObject* root = engine::engine().CreateGameObject("SDKTest");
+    engine::GameObject* logButton = engine::engine().CreateGameObject(SDKTest::kLogEventButton);
+    logButton->transform().SetParent(&root->transform(), false);
+    auto* button = logButton->AddComponent<engine::Button>();
+    root->AddComponent<SDKTest>();
+    Frames(1);
+    social->initialized = true;
+    button->onClick.Invoke();
+    EXPECT_EQ(analytics->events, (std::vector<std::string>{"start 1"}));
 }
 
 TEST(SdkConfigTest, KeysMustHaveTheirForms) {

@@ -8,6 +8,13 @@ namespace OverSeasSDK {
 /// pause and resume, and offers three buttons.
 class SDKTest : public engine::ComponentOf<SDKTest> {
   public:
+    /// Names of the child buttons that call the three handlers.
+    static constexpr const char* kRewardVideoButton = "RewardVideoBtn";
+    static constexpr const char* kInterstitialButton = "InterstitialBtn";
+    static constexpr const char* kLogEventButton = "LogEventBtn";
+
+    /// Wires the child buttons that exist to their handlers.
+    void Awake() override;
     /// Starts the facade.
     void Start() override;
     /// Forwards the app's pause (true) and resume (false).
