@@ -201,6 +201,7 @@ void WorldImpl::Add(Collider& collider) {
     entry->world = this;
     entry->collider = &collider;
     entry->serial = nextSerial_++;
+    entry->order = nextOrder_++;
     entry->layer = collider.gameObject().layer();
     entry->index = colliders_.size();
     collider.entry_ = entry.get();
@@ -234,6 +235,7 @@ void WorldImpl::Add(Rigidbody& body) {
     entry->world = this;
     entry->rigidbody = &body;
     entry->main.body = entry.get();
+    entry->order = nextOrder_++;
     entry->index = bodies_.size();
     body.entry_ = entry.get();
     MarkDirty(*entry);
@@ -369,32 +371,42 @@ void WorldImpl::Flush() {
         if (!c->removed)
             Resolve(*c);
     }
-    std::vector<BodyEntry*> bodies;
-    bodies.swap(dirtyBodies_);
-    std::vector<ColliderEntry*> statics;
-    statics.swap(dirtyStatics_);
-    // Out of the world first: a rebuilt shape may still be referenced by another dirty object.
-    for (BodyEntry* b : bodies) {
-        if (b->removed)
-            continue;
-        RemoveFromWorld(b->main);
-        if (b->triggers)
-            RemoveFromWorld(*b->triggers);
+    // Rebuilt in the order things entered the world, so that Bullet sees the same sequence every run.
+    struct Item {
+        std::uint64_t order;
+        BodyEntry* body;
+        ColliderEntry* collider;
+    };
+    std::vector<Item> items;
+    for (BodyEntry* b : dirtyBodies_) {
+        if (!b->removed)
+            items.push_back({b->order, b, nullptr});
     }
-    for (ColliderEntry* c : statics) {
-        if (!c->removed && c->own)
-            RemoveFromWorld(*c->own);
-    }
-    for (BodyEntry* b : bodies) {
-        if (b->removed)
-            continue;
-        b->dirty = false;
-        Rebuild(*b);
-    }
-    for (ColliderEntry* c : statics) {
+    for (ColliderEntry* c : dirtyStatics_) {
         c->dirtyStatic = false;
         if (!c->removed && c->own)
-            RebuildStatic(*c, false);
+            items.push_back({c->order, nullptr, c});
+    }
+    dirtyBodies_.clear();
+    dirtyStatics_.clear();
+    std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.order < y.order; });
+    // Out of the world first: a rebuilt shape may still be referenced by another dirty object.
+    for (const Item& item : items) {
+        if (item.body) {
+            RemoveFromWorld(item.body->main);
+            if (item.body->triggers)
+                RemoveFromWorld(*item.body->triggers);
+        } else {
+            RemoveFromWorld(*item.collider->own);
+        }
+    }
+    for (const Item& item : items) {
+        if (item.body) {
+            item.body->dirty = false;
+            Rebuild(*item.body);
+        } else {
+            RebuildStatic(*item.collider, false);
+        }
     }
     FreeRemoved();
 }

@@ -72,7 +72,8 @@ struct ColliderEntry {
     std::vector<btScalar> meshVertices;  // a triangle mesh's data, referenced by meshArray
     std::vector<int> meshIndices;
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
-    std::size_t index = 0;  // in WorldImpl::colliders_
+    std::uint64_t order = 0;  // when it entered the world
+    std::size_t index = 0;    // in WorldImpl::colliders_
     bool dirtyStatic = false;
     bool removed = false;
 };
@@ -84,8 +85,9 @@ struct BodyEntry {
     std::unique_ptr<ObjectEntry> triggers;
     std::vector<ColliderEntry*> colliders;  // by serial
     std::uint64_t stamp = 0;
-    glm::vec3 force{0.0f};  // Force-mode sum for the next step
-    std::size_t index = 0;  // in WorldImpl::bodies_
+    glm::vec3 force{0.0f};    // Force-mode sum for the next step
+    std::uint64_t order = 0;  // when it entered the world
+    std::size_t index = 0;    // in WorldImpl::bodies_
     bool dirty = false;
     bool forced = false;  // listed in WorldImpl::forced_
     bool hasChildColliders = false;
@@ -210,6 +212,7 @@ class WorldImpl {
     bool dirty_ = false;
     bool activity_ = false;  // a kinematic moved or a collider left its place since the last event scan
     std::uint32_t nextSerial_ = 1;
+    std::uint64_t nextOrder_ = 1;
     std::uint64_t stepCount_ = 0;
     int awake_ = 0;  // dynamic bodies awake after the last step
 

@@ -1,0 +1,364 @@
+// A pile of balls (radius 0.07, held in the Z = 0 plane) dropped into a walled box, 600 fixed steps of
+// 0.02 s: the physics layer against the same scene written straight on Bullet.
+//
+// BM_Layer/N            the layer with its default settings (continuous collision against tunnelling)
+// BM_LayerSubsteps/N    the layer guarding against tunnelling with 4 substeps instead
+// BM_LayerUnguarded/N   the layer with neither guard, to price the two
+// BM_RawBullet/N        Bullet alone, tuned as the layer tunes it
+// BM_RawBulletDefaults/N  Bullet alone with its defaults (stepSimulation(0.02, 0), nothing tuned)
+// BM_LayerBlast         32 all-hits rays of length 2 and one sphere overlap in a settled pile of 161
+//
+// Counters: step_us is the mean over the 600 steps, awake_us the mean while a ball is awake,
+// settled_us the mean once every ball sleeps, sleep_s the game time when the last ball fell asleep
+// (12 when the pile never slept).
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+
+namespace {
+
+constexpr int kSteps = 600;
+constexpr float kDt = engine::Engine::kFixedDeltaTime;
+constexpr float kRadius = 0.07f;
+
+/// Where the balls and walls of an N-ball pile go; shared by both implementations.
+struct Layout {
+    explicit Layout(int count) : count(count), columns(std::max(16, count / 12)) {
+        width = static_cast<float>(columns) * 0.16f + 0.06f;
+        height = static_cast<float>(count / columns + 1) * 0.16f + 1.0f;
+    }
+    glm::vec3 Ball(int i) const {
+        const int row = i / columns;
+        const int column = i % columns;
+        return {-width / 2 + 0.1f + static_cast<float>(column) * 0.16f + static_cast<float>(row % 2) * 0.04f,
+                0.3f + static_cast<float>(row) * 0.16f, 0.0f};
+    }
+    struct Wall {
+        glm::vec3 center;
+        glm::vec3 size;
+    };
+    std::vector<Wall> Walls() const {
+        return {{{0, -0.05f, 0}, {width + 0.2f, 0.1f, 1}},
+                {{-width / 2 - 0.05f, height / 2, 0}, {0.1f, height, 1}},
+                {{width / 2 + 0.05f, height / 2, 0}, {0.1f, height, 1}}};
+    }
+    int count;
+    int columns;
+    float width;
+    float height;
+};
+
+/// Step timings of one run, folded into the counters.
+struct Timeline {
+    double total = 0;
+    double awake = 0;
+    double settled = 0;
+    int awakeSteps = 0;
+    int settledSteps = 0;
+    int sleptAt = -1;
+
+    template <class StepFn, class AwakeFn>
+    void Run(StepFn step, AwakeFn awakeCount) {
+        for (int i = 0; i < kSteps; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            step();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            total += seconds;
+            if (awakeCount() == 0) {
+                if (sleptAt < 0)
+                    sleptAt = i + 1;
+                settled += seconds;
+                ++settledSteps;
+            } else {
+                sleptAt = -1;
+                awake += seconds;
+                ++awakeSteps;
+            }
+        }
+    }
+};
+
+struct Totals {
+    double step = 0, awake = 0, settled = 0, sleep = 0;
+    int runs = 0;
+    void Add(const Timeline& t) {
+        step += t.total / kSteps;
+        awake += t.awakeSteps ? t.awake / t.awakeSteps : 0;
+        settled += t.settledSteps ? t.settled / t.settledSteps : 0;
+        sleep += t.sleptAt > 0 ? t.sleptAt * kDt : kSteps * kDt;
+        ++runs;
+    }
+    void Report(benchmark::State& state) const {
+        const double n = std::max(runs, 1);
+        state.counters["step_us"] = step / n * 1e6;
+        state.counters["awake_us"] = awake / n * 1e6;
+        state.counters["settled_us"] = settled / n * 1e6;
+        state.counters["sleep_s"] = sleep / n;
+    }
+};
+
+// ---- the layer ----
+
+std::vector<engine::GameObject*> BuildLayerScene(const Layout& layout) {
+    using namespace engine;
+    for (const auto& wall : layout.Walls()) {
+        GameObject* w = Engine::Instance().CreateGameObject("Wall");
+        w->transform().SetLocalPosition(wall.center);
+        w->AddComponent<BoxCollider>()->size(wall.size);
+    }
+    std::vector<GameObject*> balls;
+    for (int i = 0; i < layout.count; ++i) {
+        GameObject* ball = Engine::Instance().CreateGameObject("Ball");
+        ball->transform().SetLocalPosition(layout.Ball(i));
+        ball->AddComponent<SphereCollider>()->radius(kRadius);
+        ball->AddComponent<Rigidbody>()->constraints(RigidbodyConstraints::FreezePositionZ);
+        balls.push_back(ball);
+    }
+    return balls;
+}
+
+void RunLayer(benchmark::State& state, const engine::PhysicsSettings& settings) {
+    const Layout layout(static_cast<int>(state.range(0)));
+    Totals totals;
+    for (auto _ : state) {
+        engine::Engine::ResetForTests();
+        auto world = std::make_unique<engine::PhysicsWorld>(settings);
+        BuildLayerScene(layout);
+        Timeline timeline;
+        timeline.Run([&] { world->FixedStep(kDt); }, [&] { return world->awakeBodyCount(); });
+        state.SetIterationTime(timeline.total);
+        totals.Add(timeline);
+        engine::Engine::ResetForTests();
+    }
+    totals.Report(state);
+}
+
+void BM_Layer(benchmark::State& state) {
+    RunLayer(state, {});
+}
+
+void BM_LayerSubsteps(benchmark::State& state) {
+    engine::PhysicsSettings settings;
+    settings.continuousCollision = false;
+    settings.substeps = 4;
+    RunLayer(state, settings);
+}
+
+void BM_LayerUnguarded(benchmark::State& state) {
+    engine::PhysicsSettings settings;
+    settings.continuousCollision = false;
+    RunLayer(state, settings);
+}
+
+void BM_LayerBlast(benchmark::State& state) {
+    using namespace engine;
+    Engine::ResetForTests();
+    auto world = std::make_unique<PhysicsWorld>();
+    const Layout layout(161);
+    BuildLayerScene(layout);
+    for (int i = 0; i < kSteps; ++i)
+        world->FixedStep(kDt);
+    std::vector<RaycastHit> hits(256);
+    std::vector<Collider*> found(256);
+    const glm::vec3 bomb{0, 0.8f, 0};
+    int total = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 32; ++i) {
+            const float angle = static_cast<float>(i) * 6.2831853f / 32.0f;
+            total += Physics::RaycastNonAlloc({bomb, {std::cos(angle), std::sin(angle), 0}}, hits.data(), 256,
+                                              2.0f);
+        }
+        total += Physics::OverlapSphereNonAlloc(bomb, 0.7f, found.data(), 256);
+    }
+    benchmark::DoNotOptimize(total);
+    state.counters["hits"] =
+        benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+    Engine::ResetForTests();
+}
+
+// ---- Bullet alone ----
+
+btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    return (a->getFriction() + b->getFriction()) * 0.5f;
+}
+btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject* b) {
+    return (a->getRestitution() + b->getRestitution()) * 0.5f;
+}
+// Bullet's own rule, restored for the untuned runs.
+btScalar ProductFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    return std::min(a->getFriction() * b->getFriction(), btScalar(10));
+}
+btScalar ProductRestitution(const btCollisionObject* a, const btCollisionObject* b) {
+    return a->getRestitution() * b->getRestitution();
+}
+
+btScalar gMargin = 0;
+
+void MarginNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                        const btDispatcherInfo& info) {
+    auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!dispatcher.needsCollision(a, b))
+        return;
+    btCollisionObjectWrapper wrapA(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper wrapB(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
+    if (!pair.m_algorithm)
+        pair.m_algorithm = dispatcher.findAlgorithm(&wrapA, &wrapB, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (!pair.m_algorithm)
+        return;
+    btManifoldResult result(&wrapA, &wrapB);
+    result.m_closestPointDistanceThreshold = gMargin;
+    pair.m_algorithm->processCollision(&wrapA, &wrapB, info, &result);
+}
+
+struct RawScene {
+    explicit RawScene(bool tuned)
+        : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration), tuned(tuned) {
+        const engine::PhysicsSettings s;
+        world.setGravity(btVector3(s.gravity.x, s.gravity.y, s.gravity.z));
+        if (tuned) {
+            gCalculateCombinedFrictionCallback = &AverageFriction;
+            gCalculateCombinedRestitutionCallback = &AverageRestitution;
+            gDeactivationTime = s.sleepTime;
+            gDbvtMargin = s.broadphaseMargin;
+            gContactBreakingThreshold = s.contactBreakingThreshold;
+            gMargin = s.contactMargin;
+            dispatcher.setDispatcherFlags(dispatcher.getDispatcherFlags() &
+                                          ~btCollisionDispatcher::CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD);
+            dispatcher.setNearCallback(&MarginNearCallback);
+            world.setForceUpdateAllAabbs(false);
+            world.getSolverInfo().m_numIterations = s.solverIterations;
+        } else {
+            gCalculateCombinedFrictionCallback = &ProductFriction;
+            gCalculateCombinedRestitutionCallback = &ProductRestitution;
+            gDeactivationTime = 2.0f;
+            gDbvtMargin = 0.05f;
+            gContactBreakingThreshold = 0.02f;
+        }
+    }
+    ~RawScene() {
+        for (auto& body : bodies)
+            world.removeRigidBody(body.get());
+    }
+    void Build(const Layout& layout) {
+        const engine::PhysicsSettings s;
+        for (const auto& wall : layout.Walls()) {
+            const glm::vec3 half = wall.size * 0.5f;
+            auto box = std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z));
+            if (tuned)
+                box->setMargin(std::min(0.01f, 0.5f * std::min({half.x, half.y, half.z})));
+            auto body = std::make_unique<btRigidBody>(0.0f, nullptr, box.get());
+            body->setWorldTransform(
+                btTransform(btQuaternion::getIdentity(), btVector3(wall.center.x, wall.center.y, 0)));
+            body->setFriction(0.6f);
+            world.addRigidBody(body.get());
+            shapes.push_back(std::move(box));
+            bodies.push_back(std::move(body));
+        }
+        sphere = std::make_unique<btSphereShape>(kRadius);
+        btVector3 inertia;
+        sphere->calculateLocalInertia(1.0f, inertia);
+        // The layer's angular drag of 0.05/s as Bullet damping.
+        const float angularDamping = 1.0f - std::pow(1.0f / (1.0f + 0.05f * kDt), 1.0f / kDt);
+        for (int i = 0; i < layout.count; ++i) {
+            const glm::vec3 p = layout.Ball(i);
+            auto body = std::make_unique<btRigidBody>(1.0f, nullptr, sphere.get(), inertia);
+            const btTransform start(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
+            body->setWorldTransform(start);
+            body->setInterpolationWorldTransform(start);
+            body->setFriction(0.6f);
+            body->setLinearFactor(btVector3(1, 1, 0));
+            body->setDamping(0.0f, angularDamping);
+            if (tuned) {
+                body->setSleepingThresholds(s.sleepLinearThreshold, s.sleepAngularThreshold);
+                body->setCcdMotionThreshold(kRadius);
+                body->setCcdSweptSphereRadius(0.9f * kRadius);
+            }
+            world.addRigidBody(body.get());
+            balls.push_back(body.get());
+            bodies.push_back(std::move(body));
+        }
+    }
+    void Step() {
+        world.stepSimulation(kDt, 0, kDt);
+        if (!tuned)
+            return;
+        const float keep = 1.0f / (1.0f + engine::PhysicsSettings{}.planarSpinDamping * kDt);
+        for (btRigidBody* ball : balls) {
+            if (!ball->isActive())
+                continue;
+            const btVector3 w = ball->getAngularVelocity();
+            ball->setAngularVelocity(btVector3(w.x() * keep, w.y() * keep, w.z()));
+        }
+    }
+    int Awake() const {
+        int awake = 0;
+        for (const btRigidBody* ball : balls)
+            awake += ball->isActive() ? 1 : 0;
+        return awake;
+    }
+
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+    bool tuned;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::unique_ptr<btSphereShape> sphere;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<btRigidBody*> balls;
+};
+
+void RunRaw(benchmark::State& state, bool tuned) {
+    const Layout layout(static_cast<int>(state.range(0)));
+    Totals totals;
+    for (auto _ : state) {
+        auto scene = std::make_unique<RawScene>(tuned);
+        scene->Build(layout);
+        Timeline timeline;
+        timeline.Run([&] { scene->Step(); }, [&] { return scene->Awake(); });
+        state.SetIterationTime(timeline.total);
+        totals.Add(timeline);
+    }
+    totals.Report(state);
+}
+
+void BM_RawBullet(benchmark::State& state) {
+    RunRaw(state, true);
+}
+void BM_RawBulletDefaults(benchmark::State& state) {
+    RunRaw(state, false);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(161)->Arg(500)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_RawBullet)->Apply(Sizes);
+BENCHMARK(BM_Layer)->Apply(Sizes);
+BENCHMARK(BM_LayerSubsteps)->Apply(Sizes);
+BENCHMARK(BM_LayerUnguarded)->Apply(Sizes);
+BENCHMARK(BM_RawBulletDefaults)->Apply(Sizes);
+BENCHMARK(BM_LayerBlast)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
