@@ -1,4 +1,4 @@
 #pragma once
 
-/// Registers the screens' components (MyButton) for content files.
+/// Registers the screens' components for content files: MyButton, and Camera when nobody has.
 void RegisterScreenComponents();

@@ -1,0 +1,275 @@
+#include <string>
+#include <vector>
+
+#include "../sdk/fakes.h"
+#include "engine/tween/tween_animation.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/pointer.h"
+#include "engine/ui/text.h"
+#include "game/backend/http_client.h"
+#include "game/backend/nimbo_event_call.h"
+#include "game/screens/my_button.h"
+#include "game/sdk/fb_sdk.h"
+#include "game/sdk/firebase_sdk.h"
+#include "game/sdk/iron_source_sdk.h"
+#include "screens_fixture.h"
+
+namespace {
+
+using screens_test::ScreensTest;
+
+class ResultScreenTest : public ScreensTest {
+  protected:
+    static void ResetSdk() {
+        OverSeasSDK::IronSourceSDK::ResetForTests();
+        OverSeasSDK::FBSDK::ResetForTests();
+        OverSeasSDK::FirebaseSDK::ResetForTests();
+        NimboEventCall::ResetForTests();
+        HTTPClient::ResetForTests();
+    }
+
+    void SetUp() override {
+        ScreensTest::SetUp();
+        ResetSdk();
+        ads = std::make_shared<fakes::FakeAds>();
+        engine::services::Services::SetAds(ads);
+        SoundManager::GetInstance().Register(&stage->transform());
+        GameZone::happyEmojisPool = {"Sprite/Emoji/happy0"};
+        GameZone::cryEmojisPool = {"Sprite/Emoji/sad0"};
+        home = Child(nullptr, "UIHome", false);
+        for (const char* part : {"TopLeft/settingsbtn", "TopRight/appstarsbtn"}) {
+            const std::string path(part);
+            Child(Child(home, path.substr(0, path.find('/'))), path.substr(path.find('/') + 1));
+        }
+        Child(home, "starttext");
+        gaming = Child(nullptr, "UIGaming", false);
+        ChildWith<engine::Text>(gaming, "levelshow");
+        UIHome::Instance().Init(home);
+        UIGaming::Instance().Init(gaming);
+        root = BuildResult();
+        UIGameResult::Instance().Init(root);
+    }
+
+    void TearDown() override {
+        ScreensTest::TearDown();
+        ResetSdk();
+        GameZone::ResetForTests();
+    }
+
+    engine::GameObject* AnimatedText(engine::GameObject* parent, const std::string& name, glm::vec2 at) {
+        engine::GameObject* go = Child(parent, name);
+        go->AddComponent<engine::Text>();
+        auto* fade = go->AddComponent<engine::TweenAnimation>();
+        fade->SetProperty(engine::TweenAnimation::Property::Fade);
+        fade->SetFrom(glm::vec4(0.0f));
+        fade->SetTo(glm::vec4(1.0f));
+        fade->SetDuration(0.2f);
+        go->transform().SetLocalPosition(glm::vec3(at, 0.0f));
+        return go;
+    }
+
+    engine::GameObject* BuildResult() {
+        engine::GameObject* r = Child(nullptr, "UIGameResult");
+        ChildWith<engine::Button>(r, "Bg");
+        ChildWith<engine::Image>(Child(r, "expression"), "emojis");
+        AnimatedText(r, "encourageword", {0.0f, 180.0f});
+        AnimatedText(r, "resultstate", {0.0f, 20.0f});
+        AnimatedText(r, "pagetip", {0.0f, -760.0f});
+        engine::GameObject* win = Child(r, "Win");
+        ChildWith<engine::Text>(win, "reward");
+        engine::GameObject* ad = Child(win, "adbtn");
+        ad->AddComponent<MyButton>();
+        ChildWith<engine::Text>(ad, "adrate");
+        ChildWith<engine::Text>(ad, "adreward");
+        Child(r, "Lose");
+        return r;
+    }
+
+    engine::GameObject* Part(std::string_view path) const {
+        return &root->transform().Find(path)->gameObject();
+    }
+    std::string TextOf(std::string_view path) const {
+        return Part(path)->GetComponent<engine::Text>()->text();
+    }
+    bool Shown(std::string_view path) const { return Part(path)->activeSelf(); }
+    bool TakesTaps() const { return Part("Bg")->GetComponent<engine::Button>()->interactable(); }
+
+    void TapBg() {
+        engine::PointerEventData data;
+        auto* bg = Part("Bg")->GetComponent<engine::Button>();
+        bg->OnPointerDown(data);
+        bg->OnPointerUp(data);
+        bg->OnPointerClick(data);
+    }
+
+    /// The frames at which each element first showed, and the background first took taps.
+    struct Appearance {
+        std::map<std::string, int> shownAt;
+        int tapsAt = -1;
+    };
+
+    Appearance PlaySequence() {
+        static const std::vector<std::string> parts = {"expression/emojis", "encourageword", "resultstate",
+                                                       "pagetip",           "Win",           "Lose"};
+        Appearance seen;
+        for (int frame = 0; frame < 300 && seen.tapsAt < 0; ++frame) {
+            for (const std::string& p : parts) {
+                if (Shown(p) && !seen.shownAt.count(p))
+                    seen.shownAt[p] = frame;
+            }
+            if (TakesTaps())
+                seen.tapsAt = frame;
+            Frames(1);
+        }
+        return seen;
+    }
+
+    std::shared_ptr<fakes::FakeAds> ads;
+    engine::GameObject* root = nullptr;
+    engine::GameObject* home = nullptr;
+    engine::GameObject* gaming = nullptr;
+};
+
+TEST_F(ResultScreenTest, InitHidesTheScreenAndWritesTheBonusFactor) {
+    EXPECT_FALSE(root->activeSelf());
+    EXPECT_EQ(TextOf("Win/adbtn/adrate"), "X10");
+}
+
+TEST_F(ResultScreenTest, WinSequenceRunsStepByStepBehindADisabledBackground) {
+    UIGameResult::Instance().Show(true);
+    EXPECT_TRUE(root->activeSelf());
+    EXPECT_FALSE(TakesTaps());
+    for (const char* p : {"expression/emojis", "encourageword", "resultstate", "pagetip", "Win", "Lose"}) {
+        EXPECT_FALSE(Shown(p)) << p << " hidden when the screen opens";
+    }
+    const int coinsBefore = UserInfo::GetInstance().Coin();
+    TapBg();
+    EXPECT_EQ(UserInfo::GetInstance().Coin(), coinsBefore) << "taps during the entry sequence are ignored";
+    EXPECT_TRUE(root->activeSelf());
+
+    const Appearance seen = PlaySequence();
+    ASSERT_GE(seen.tapsAt, 0) << "the sequence never finished";
+    Frames(30);  // the fade and the slides need not end before the animations they run beside
+    const auto& at = seen.shownAt;
+    EXPECT_EQ(at.count("Lose"), 0u) << "the lose panel never shows";
+    EXPECT_LT(at.at("resultstate"), at.at("encourageword"));
+    EXPECT_EQ(at.at("expression/emojis"), at.at("encourageword"));
+    EXPECT_LT(at.at("encourageword"), at.at("Win"));
+    EXPECT_EQ(at.at("Win"), at.at("pagetip"));
+    EXPECT_LT(at.at("pagetip"), seen.tapsAt);
+    EXPECT_EQ(Part("expression/emojis")->GetComponent<engine::Image>()->sprite(), "Sprite/Emoji/happy0");
+    EXPECT_FLOAT_EQ(Part("expression/emojis")->GetComponent<engine::Image>()->color().a, 1.0f);
+    EXPECT_FLOAT_EQ(Part("encourageword")->transform().localPosition().y, 180.0f) << "slid back to rest";
+}
+
+TEST_F(ResultScreenTest, LoseSequenceStartsWithTheEmojiAndEndsTakingTaps) {
+    UIGameResult::Instance().Show(false);
+    const Appearance seen = PlaySequence();
+    ASSERT_GE(seen.tapsAt, 0);
+    const auto& at = seen.shownAt;
+    EXPECT_EQ(at.count("Win"), 0u);
+    EXPECT_EQ(at.count("Lose"), 0u);
+    EXPECT_LT(at.at("expression/emojis"), at.at("encourageword"));
+    EXPECT_EQ(at.at("encourageword"), at.at("resultstate"));
+    EXPECT_LT(at.at("resultstate"), at.at("pagetip"));
+    EXPECT_LT(at.at("pagetip"), seen.tapsAt);
+    EXPECT_EQ(Part("expression/emojis")->GetComponent<engine::Image>()->sprite(), "Sprite/Emoji/sad0");
+}
+
+TEST_F(ResultScreenTest, BaseRewardIsDrawnFromTenToTwentyAndShown) {
+    for (int i = 0; i < 40; ++i) {
+        UIGameResult::Instance().Show(true);
+        const int base = UIGameResult::Instance().uiWin.gameBaseReward;
+        EXPECT_GE(base, 10);
+        EXPECT_LE(base, 20);
+        EXPECT_EQ(TextOf("Win/reward"), "+" + std::to_string(base));
+        EXPECT_EQ(TextOf("Win/adbtn/adreward"), std::to_string(base * 10));
+    }
+}
+
+struct RewardCase {
+    const char* name;
+    std::vector<bool> videos;  // each completed video's reward flag, in order
+    int credited;
+};
+
+TEST_F(ResultScreenTest, ContinueCreditsTheBaseOrTheVideoBonus) {
+    const RewardCase cases[] = {
+        {"no video", {}, 15},
+        {"completed video", {true}, 150},
+        {"closed early", {false}, 15},
+        {"closed early after a completed one", {true, false}, 150},
+        {"watched twice", {true, true}, 150},
+    };
+    for (const RewardCase& c : cases) {
+        UserInfo::GetInstance().Coin(100);
+        UIGameResult::Instance().Show(true);
+        UIGameResult::Instance().uiWin.Show(15);
+        EXPECT_EQ(TextOf("Win/reward"), "+15");
+        EXPECT_EQ(TextOf("Win/adbtn/adrate"), "X10");
+        EXPECT_EQ(TextOf("Win/adbtn/adreward"), "150");
+        for (bool earned : c.videos)
+            UIGameResult::Instance().uiWin.AdCall(earned);
+        ASSERT_GE(PlaySequence().tapsAt, 0);
+        TapBg();
+        EXPECT_EQ(UserInfo::GetInstance().Coin(), 100 + c.credited) << c.name;
+        EXPECT_EQ(TextOf("Win/adbtn/adreward"), "150") << "the shown numbers never change";
+        EXPECT_FALSE(root->activeSelf());
+    }
+}
+
+TEST_F(ResultScreenTest, VideoButtonGoesThroughTheFacadeOnlyWhenAVideoIsReady) {
+    UIGameResult::Instance().Show(true);
+    UIGameResult::Instance().uiWin.Show(12);
+    UIGameResult::Instance().uiWin.ClickAd();
+    EXPECT_EQ(ads->rewardedShows, 0) << "no video ready, nothing happens";
+    ads->rewardedReady = true;
+    UIGameResult::Instance().uiWin.ClickAd();
+    ASSERT_EQ(ads->rewardedShows, 1);
+    OverSeasSDK::IronSourceSDK& is = OverSeasSDK::IronSourceSDK::GetInstance();
+    is.RewardedVideoAdRewardedEvent({});
+    is.RewardedVideoAdClosedEvent();
+    EXPECT_EQ(UIGameResult::Instance().uiWin.GameFinalReward(), 120);
+}
+
+TEST_F(ResultScreenTest, LossReplaysTheLevelWithoutCoinsAndAWinPanelNeverLeaksIntoIt) {
+    UIGameResult::Instance().Show(true);
+    ASSERT_GE(PlaySequence().tapsAt, 0);
+    EXPECT_TRUE(Shown("Win"));
+    UserInfo::GetInstance().Coin(50);
+    UIGameResult::Instance().Show(false);
+    EXPECT_FALSE(Shown("Win")) << "everything hidden again on the next opening";
+    const Appearance seen = PlaySequence();
+    EXPECT_EQ(seen.shownAt.count("Win"), 0u);
+    UIGaming::Instance().Visible(false);
+    TapBg();
+    EXPECT_EQ(UserInfo::GetInstance().Coin(), 50);
+    EXPECT_FALSE(root->activeSelf());
+    EXPECT_TRUE(gaming->activeSelf());
+    EXPECT_FALSE(home->activeSelf());
+    EXPECT_FALSE(GameManager::RayPinsPause);
+}
+
+TEST_F(ResultScreenTest, ReadyInterstitialHoldsTheNextLevelUntilItsCompletion) {
+    UserInfo::GetInstance().Level(4);
+    UIGameResult::Instance().Show(true);
+    UIGameResult::Instance().uiWin.Show(10);
+    ASSERT_GE(PlaySequence().tapsAt, 0);
+    ads->interstitialReady = true;
+    GameManager::RayPinsPause = true;
+    TapBg();
+    EXPECT_FALSE(GameManager::RayPinsPause);
+    EXPECT_EQ(ads->interstitialShows, 1);
+    EXPECT_EQ(UserInfo::GetInstance().Coin(), 10) << "coins are credited before the ad";
+    EXPECT_TRUE(root->activeSelf()) << "the level waits for the interstitial";
+    TapBg();
+    EXPECT_EQ(UserInfo::GetInstance().Coin(), 10) << "a second tap before the ad answers credits nothing";
+    OverSeasSDK::IronSourceSDK::GetInstance().InterstitialAdShowSucceededEvent();
+    EXPECT_FALSE(root->activeSelf());
+    EXPECT_TRUE(gaming->activeSelf());
+    EXPECT_EQ(gaming->transform().Find("levelshow")->gameObject().GetComponent<engine::Text>()->text(),
+              "levelshow 4");
+}
+
+}  // namespace
