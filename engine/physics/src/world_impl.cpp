@@ -63,8 +63,11 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
 
 // Shapes thinner than this are not simulated reliably; keep every dimension above it.
 constexpr float kMinExtent = 1.0e-4f;
-// Bullet's default margin of 0.04 rounds the corners of the small boxes and hulls of a level.
+// Bullet's default margin of 0.04 rounds the corners of the small boxes of a level (a box keeps its
+// size, the margin lies inside it).
 constexpr float kConvexMargin = 0.01f;
+// A hull grows by its margin on every side; keep that growth below what the eye sees.
+constexpr float kHullMargin = 0.002f;
 
 btTransform Placement(const Transform& t) {
     return btTransform(ToBt(t.rotation()), ToBt(t.position()));
@@ -79,26 +82,24 @@ float MaxAxis(const glm::vec3& v) {
     return std::max({v.x, v.y, v.z});
 }
 
-// The radius below which a fast body can skip a wall: the thinnest half-size of its shapes.
-float InnerRadius(const ColliderEntry& c) {
-    const glm::vec3 s = glm::abs(c.scale);
-    switch (c.collider->kind()) {
-        case Collider::Kind::Sphere:
-            return static_cast<const SphereCollider*>(c.collider)->radius() * MaxAxis(s);
-        case Collider::Kind::Box: {
-            const glm::vec3 half = static_cast<const BoxCollider*>(c.collider)->size() * s * 0.5f;
-            return std::min({half.x, half.y, half.z});
+// The radius below which a fast body can skip a wall: the thinnest half-size of its shape.
+float InnerRadius(const btCollisionShape& shape) {
+    switch (shape.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            return static_cast<const btSphereShape&>(shape).getRadius();
+        case BOX_SHAPE_PROXYTYPE: {
+            const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+            return half[half.minAxis()];
         }
-        case Collider::Kind::Capsule:
-            return static_cast<const CapsuleCollider*>(c.collider)->radius() * MaxAxis(s);
-        case Collider::Kind::Mesh: {
+        case CAPSULE_SHAPE_PROXYTYPE:
+            return static_cast<const btCapsuleShape&>(shape).getRadius();
+        default: {
             btVector3 center;
             btScalar radius;
-            c.shape->getBoundingSphere(center, radius);
+            shape.getBoundingSphere(center, radius);
             return radius * 0.5f;
         }
     }
-    return 0.0f;
 }
 
 }  // namespace
@@ -174,7 +175,7 @@ WorldImpl::~WorldImpl() {
         if (b->triggers)
             RemoveFromWorld(*b->triggers);
     }
-    pairs_.clear();
+    pairs_.Clear();
     bodies_.clear();
     removedBodies_.clear();
     colliders_.clear();
@@ -200,6 +201,8 @@ void WorldImpl::Add(Collider& collider) {
     auto entry = std::make_unique<ColliderEntry>();
     entry->world = this;
     entry->collider = &collider;
+    entry->object = &collider.gameObject();
+    entry->transform = &collider.transform();
     entry->serial = nextSerial_++;
     entry->order = nextOrder_++;
     entry->layer = collider.gameObject().layer();
@@ -234,6 +237,8 @@ void WorldImpl::Add(Rigidbody& body) {
     auto entry = std::make_unique<BodyEntry>();
     entry->world = this;
     entry->rigidbody = &body;
+    entry->object = &body.gameObject();
+    entry->transform = &body.transform();
     entry->main.body = entry.get();
     entry->order = nextOrder_++;
     entry->index = bodies_.size();
@@ -260,7 +265,7 @@ void WorldImpl::Remove(Rigidbody& body) {
         RemoveFromWorld(*entry->triggers);
     for (ColliderEntry* c : entry->colliders) {
         c->body = nullptr;
-        c->object = nullptr;
+        c->placed = nullptr;
         c->serial = nextSerial_++;
         unresolved_.push_back(c);
     }
@@ -311,7 +316,7 @@ BodyEntry* WorldImpl::FindOwner(Collider& collider) {
 
 void WorldImpl::Resolve(ColliderEntry& entry) {
     BodyEntry* owner = FindOwner(*entry.collider);
-    if (entry.object && owner == entry.body)
+    if (owner ? entry.body == owner : entry.own != nullptr)
         return;
     Detach(entry);
     entry.body = owner;
@@ -319,11 +324,12 @@ void WorldImpl::Resolve(ColliderEntry& entry) {
         auto& list = owner->colliders;
         list.insert(std::upper_bound(
                         list.begin(), list.end(), &entry,
-                        [](const ColliderEntry* a, const ColliderEntry* b) { return a->serial < b->serial; }),
+                        [](const ColliderEntry* a, const ColliderEntry* b) { return a->order < b->order; }),
                     &entry);
         MarkDirty(*owner);
     } else {
         entry.own = std::make_unique<ObjectEntry>();
+        statics_.push_back(&entry);
         MarkDirty(entry);
     }
 }
@@ -337,10 +343,11 @@ void WorldImpl::Detach(ColliderEntry& entry) {
     if (entry.own) {
         RemoveFromWorld(*entry.own);
         entry.own.reset();
+        std::erase(statics_, &entry);
     }
-    if (entry.object)
+    if (entry.placed)
         activity_ = true;
-    entry.object = nullptr;
+    entry.placed = nullptr;
     // A fresh identity: the contacts of its old place end, and new ones begin afresh.
     entry.serial = nextSerial_++;
 }
@@ -364,7 +371,6 @@ void WorldImpl::MarkDirty(ColliderEntry& staticCollider) {
 void WorldImpl::Flush() {
     if (!dirty_)
         return;
-    dirty_ = false;
     std::vector<ColliderEntry*> unresolved;
     unresolved.swap(unresolved_);
     for (ColliderEntry* c : unresolved) {
@@ -409,12 +415,12 @@ void WorldImpl::Flush() {
         }
     }
     FreeRemoved();
+    dirty_ = false;
 }
 
 void WorldImpl::FreeRemoved() {
     if (!removedColliders_.empty()) {
-        std::erase_if(pairs_,
-                      [](const auto& item) { return item.second.a->removed || item.second.b->removed; });
+        pairs_.EraseIf([](const PairState& p) { return p.a->removed || p.b->removed; });
         removedColliders_.clear();
     }
     removedBodies_.clear();
@@ -432,6 +438,8 @@ void WorldImpl::BuildShape(ColliderEntry& entry, bool dynamicBody) {
     entry.scale = collider.transform().lossyScale();
     entry.layer = collider.gameObject().layer();
     const glm::vec3 s = glm::abs(entry.scale);
+    // The old shape goes before the mesh data it reads.
+    entry.shape.reset();
     entry.meshArray.reset();
     std::unique_ptr<btCollisionShape> shape;
     switch (collider.kind()) {
@@ -479,7 +487,7 @@ void WorldImpl::BuildShape(ColliderEntry& entry, bool dynamicBody) {
                     hull->addPoint(ToBt(p * entry.scale), false);
                 hull->recalcLocalAabb();
                 hull->optimizeConvexHull();
-                hull->setMargin(kConvexMargin);
+                hull->setMargin(kHullMargin);
                 shape = std::move(hull);
                 break;
             }
@@ -513,7 +521,7 @@ void WorldImpl::FillObject(ObjectEntry& object, const std::vector<ColliderEntry*
     object.compound.reset();
     btCollisionShape* shape = &emptyShape_;
     for (ColliderEntry* c : colliders)
-        c->object = &object;
+        c->placed = &object;
     if (colliders.size() == 1 && &colliders[0]->collider->gameObject() == &frameObject &&
         (colliders[0]->collider->center() == glm::vec3(0.0f) || !colliders[0]->body)) {
         shape = colliders[0]->shape.get();
@@ -545,6 +553,7 @@ void WorldImpl::Rebuild(BodyEntry& b) {
     const btTransform frame =
         existing && b.stamp == t.changeStamp() ? b.main.rb->getWorldTransform() : Placement(t);
     b.stamp = t.changeStamp();
+    b.layer = b.object->layer();
 
     std::vector<ColliderEntry*> solid;
     std::vector<ColliderEntry*> triggers;
@@ -552,7 +561,7 @@ void WorldImpl::Rebuild(BodyEntry& b) {
     for (ColliderEntry* c : b.colliders) {
         BuildShape(*c, !body.isKinematic_);
         c->stamp = c->collider->transform().changeStamp();
-        c->object = nullptr;
+        c->placed = nullptr;
         if (&c->collider->gameObject() != &body.gameObject())
             b.hasChildColliders = true;
         if (!c->shape)
@@ -618,7 +627,7 @@ void WorldImpl::RebuildStatic(ColliderEntry& c, bool keepFrame) {
     object.body = nullptr;
     FillObject(object, c.shape ? std::vector<ColliderEntry*>{&c} : std::vector<ColliderEntry*>{}, frame,
                c.collider->gameObject());
-    c.object = &object;
+    c.placed = &object;
     btRigidBody& rb = *object.rb;
     rb.setMassProps(0.0f, btVector3(0, 0, 0));
     int flags =
@@ -696,9 +705,9 @@ void WorldImpl::ApplyBodySettings(BodyEntry& b) {
 
     float ccdRadius = 0.0f;
     if (settings_.continuousCollision && !kinematic && !b.main.colliders.empty()) {
-        ccdRadius = InnerRadius(*b.main.colliders.front());
+        ccdRadius = InnerRadius(*b.main.colliders.front()->shape);
         for (const ColliderEntry* e : b.main.colliders)
-            ccdRadius = std::min(ccdRadius, InnerRadius(*e));
+            ccdRadius = std::min(ccdRadius, InnerRadius(*e->shape));
     }
     rb.setCcdMotionThreshold(ccdRadius);
     rb.setCcdSweptSphereRadius(0.9f * ccdRadius);

@@ -7,7 +7,6 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/camera.h"
@@ -16,6 +15,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "pair_table.h"
 
 namespace engine::physics_detail {
 
@@ -61,9 +61,11 @@ struct ObjectEntry {
 struct ColliderEntry {
     WorldImpl* world = nullptr;
     Collider* collider = nullptr;
+    GameObject* object = nullptr;  // the collider's, cached for the per-step checks
+    Transform* transform = nullptr;
     std::uint32_t serial = 0;  // registration order; a fresh one each time the collider enters the world
     BodyEntry* body = nullptr;
-    ObjectEntry* object = nullptr;
+    ObjectEntry* placed = nullptr;     // the Bullet object that holds its shape
     std::unique_ptr<ObjectEntry> own;  // a static collider's object
     int layer = 0;
     std::uint64_t stamp = 0;  // transform stamp when last placed
@@ -81,9 +83,12 @@ struct ColliderEntry {
 struct BodyEntry {
     WorldImpl* world = nullptr;
     Rigidbody* rigidbody = nullptr;
+    GameObject* object = nullptr;  // the body's, cached for the per-step checks
+    Transform* transform = nullptr;
+    int layer = 0;  // of the body's object when last built
     ObjectEntry main;
     std::unique_ptr<ObjectEntry> triggers;
-    std::vector<ColliderEntry*> colliders;  // by serial
+    std::vector<ColliderEntry*> colliders;  // in entry order
     std::uint64_t stamp = 0;
     glm::vec3 force{0.0f};    // Force-mode sum for the next step
     std::uint64_t order = 0;  // when it entered the world
@@ -140,10 +145,10 @@ class WorldImpl {
 
   private:
     struct PairState {
-        ColliderEntry* a;
-        ColliderEntry* b;
-        std::uint64_t seenStep;
-        float minDistance;
+        ColliderEntry* a = nullptr;
+        ColliderEntry* b = nullptr;
+        std::uint64_t seenStep = 0;
+        float minDistance = 0.0f;
     };
     struct Event {
         std::uint64_t key;
@@ -205,6 +210,7 @@ class WorldImpl {
     std::vector<std::unique_ptr<BodyEntry>> bodies_;
     std::vector<std::unique_ptr<ColliderEntry>> removedColliders_;
     std::vector<std::unique_ptr<BodyEntry>> removedBodies_;
+    std::vector<ColliderEntry*> statics_;  // colliders with their own static or kinematic object
     std::vector<ColliderEntry*> unresolved_;
     std::vector<BodyEntry*> dirtyBodies_;
     std::vector<ColliderEntry*> dirtyStatics_;
@@ -216,7 +222,7 @@ class WorldImpl {
     std::uint64_t stepCount_ = 0;
     int awake_ = 0;  // dynamic bodies awake after the last step
 
-    std::unordered_map<std::uint64_t, PairState> pairs_;
+    PairTable<PairState> pairs_;  // touching collider pairs
     std::vector<Event> events_;
     std::vector<RayHit> rayHits_;
     float rayLength_ = 0.0f;

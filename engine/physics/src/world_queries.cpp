@@ -27,11 +27,11 @@ bool MayAccept(const btBroadphaseProxy* proxy, std::uint32_t mask, bool triggers
 }  // namespace
 
 bool WorldImpl::Accepts(const ColliderEntry& entry, std::uint32_t mask, bool triggers) const {
-    if (entry.removed || !entry.object)
+    if (entry.removed || !entry.placed)
         return false;
     if (((1u << entry.layer) & mask) == 0)
         return false;
-    return triggers || !entry.object->trigger;
+    return triggers || !entry.placed->trigger;
 }
 
 void WorldImpl::CastRay(const Ray& ray, float maxDistance, std::uint32_t mask, bool triggers,

@@ -11,7 +11,7 @@ btTransform Placement(const Transform& t) {
 }
 
 bool ScaleChanged(const ColliderEntry& c) {
-    return c.collider->transform().lossyScale() != c.scale;
+    return c.transform->lossyScale() != c.scale;
 }
 
 template <class Fn>
@@ -59,20 +59,23 @@ void WorldImpl::SyncTransforms() {
     Flush();
     for (auto& entry : bodies_) {
         BodyEntry& b = *entry;
-        Transform& t = b.rigidbody->transform();
-        const std::uint64_t stamp = t.changeStamp();
-        bool rebuild = false;
-        for (ColliderEntry* c : b.colliders) {
-            if (c->collider->gameObject().layer() != c->layer)
-                rebuild = true;
-            if (b.hasChildColliders && &c->collider->gameObject() != &b.rigidbody->gameObject()) {
-                // A child moved within the body (its stamp outgrew the body's) or was rescaled.
-                const std::uint64_t childStamp = c->collider->transform().changeStamp();
-                if (childStamp > stamp && childStamp != c->stamp)
+        const std::uint64_t stamp = b.transform->changeStamp();
+        bool rebuild = b.object->layer() != b.layer;
+        if (b.hasChildColliders) {
+            for (const ColliderEntry* c : b.colliders) {
+                if (c->object == b.object)
+                    continue;
+                // A child moved within the body (its stamp outgrew the body's), or changed layer.
+                const std::uint64_t childStamp = c->transform->changeStamp();
+                if ((childStamp > stamp && childStamp != c->stamp) || c->object->layer() != c->layer)
                     rebuild = true;
             }
-            if (stamp != b.stamp && ScaleChanged(*c))
-                rebuild = true;
+        }
+        if (stamp != b.stamp) {
+            for (const ColliderEntry* c : b.colliders) {
+                if (ScaleChanged(*c))
+                    rebuild = true;
+            }
         }
         if (rebuild) {
             Rebuild(b);
@@ -82,7 +85,7 @@ void WorldImpl::SyncTransforms() {
             continue;
         b.stamp = stamp;
         btRigidBody& rb = *b.main.rb;
-        const btTransform target = Placement(t);
+        const btTransform target = Placement(*b.transform);
         rb.setWorldTransform(target);
         // A kinematic body keeps its last placement as the start of this step's motion: Bullet turns
         // the move into the velocity that pushes the bodies in its way.
@@ -94,12 +97,11 @@ void WorldImpl::SyncTransforms() {
         if (b.triggers)
             PlaceFollower(b);
     }
-    for (auto& entry : colliders_) {
-        ColliderEntry& c = *entry;
-        if (!c.own)
-            continue;
-        const std::uint64_t stamp = c.collider->transform().changeStamp();
-        if (c.collider->gameObject().layer() != c.layer) {
+    // Backwards: a collider moved under a body leaves the list.
+    for (std::size_t i = statics_.size(); i-- > 0;) {
+        ColliderEntry& c = *statics_[i];
+        const std::uint64_t stamp = c.transform->changeStamp();
+        if (c.object->layer() != c.layer) {
             MarkDirty(c);
             continue;
         }
@@ -121,8 +123,8 @@ void WorldImpl::SyncTransforms() {
             RebuildStatic(c, true);
         }
         btRigidBody& rb = *object.rb;
-        const Transform& t = c.collider->transform();
-        rb.setWorldTransform(btTransform(ToBt(t.rotation()), ToBt(t.TransformPoint(c.collider->center()))));
+        rb.setWorldTransform(btTransform(ToBt(c.transform->rotation()),
+                                         ToBt(c.transform->TransformPoint(c.collider->center()))));
         rb.activate(true);
         activity_ = true;
     }
@@ -147,7 +149,7 @@ void WorldImpl::WriteBack() {
         const btTransform& w = rb.getWorldTransform();
         const glm::vec3 position = ToGlm(w.getOrigin());
         const glm::quat rotation = ToGlm(w.getRotation());
-        Transform& t = b.rigidbody->transform();
+        Transform& t = *b.transform;
         if (const Transform* parent = t.parent()) {
             // Siblings share a parent: invert its matrix once.
             if (parent != cachedParent || parent->changeStamp() != cachedStamp) {
@@ -206,33 +208,32 @@ void WorldImpl::CollectEvents() {
         if (a->serial > b->serial)
             std::swap(a, b);
         const std::uint64_t key = (static_cast<std::uint64_t>(a->serial) << 32) | b->serial;
-        auto it = pairs_.find(key);
-        if (it == pairs_.end()) {
+        PairState* pair = pairs_.Find(key);
+        if (!pair) {
             if (distance >= settings_.contactBeginGap)
                 continue;
-            pairs_.emplace(key, PairState{a, b, stepCount_, distance});
+            pairs_.Insert(key, {a, b, stepCount_, distance});
             const glm::vec3 at =
                 (ToGlm(point.getPositionWorldOnA()) + ToGlm(point.getPositionWorldOnB())) * 0.5f;
             events_.push_back({key, o0->trigger || o1->trigger, a->collider, b->collider,
                                a->body ? a->body->rigidbody : nullptr, b->body ? b->body->rigidbody : nullptr,
                                at});
-        } else if (it->second.seenStep != stepCount_) {
-            it->second.seenStep = stepCount_;
-            it->second.minDistance = distance;
+        } else if (pair->seenStep != stepCount_) {
+            pair->seenStep = stepCount_;
+            pair->minDistance = distance;
         } else {
-            it->second.minDistance = std::min(it->second.minDistance, distance);
+            pair->minDistance = std::min(pair->minDistance, distance);
         }
     }
     // A pair ends once it clears the gap, or when its contact is gone while one side was awake.
     const float gap = settings_.contactEndGap;
     const std::uint64_t step = stepCount_;
-    std::erase_if(pairs_, [gap, step](const auto& item) {
-        const PairState& p = item.second;
+    pairs_.EraseIf([gap, step](const PairState& p) {
         if (p.seenStep == step)
             return p.minDistance > gap;
-        if (!p.a->object || !p.b->object)
+        if (!p.a->placed || !p.b->placed)
             return true;
-        return p.a->object->rb->isActive() || p.b->object->rb->isActive();
+        return p.a->placed->rb->isActive() || p.b->placed->rb->isActive();
     });
 }
 
