@@ -642,6 +642,26 @@ void WorldImpl::RebuildStatic(ColliderEntry& c, bool keepFrame) {
     AddToWorld(object);
     if (object.kinematic)
         rb.activate(true);
+    if (!keepFrame)
+        WakeBodiesAround(rb);
+}
+
+void WorldImpl::WakeBodiesAround(const btCollisionObject& object) {
+    // Sleeping bodies are not tested against anything; a collider that appears among them must wake
+    // them for its present contacts to be found.
+    struct Waker : btBroadphaseAabbCallback {
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            const auto* entry = static_cast<const ObjectEntry*>(other->getUserPointer());
+            if (entry && entry->body && !entry->kinematic && !other->isActive())
+                other->activate(true);
+            return true;
+        }
+    } waker;
+    btVector3 min;
+    btVector3 max;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), min, max);
+    broadphase_.aabbTest(min, max, waker);
 }
 
 float WorldImpl::DragToDamping(float drag) const {

@@ -182,6 +182,7 @@ class WorldImpl {
     void FillObject(ObjectEntry& object, const std::vector<ColliderEntry*>& colliders,
                     const btTransform& frame, GameObject& frameObject);
     void PlaceFollower(BodyEntry& body);
+    void WakeBodiesAround(const btCollisionObject& object);
     void FreeRemoved();
     void WriteBack();
     void CollectEvents();

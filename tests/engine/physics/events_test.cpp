@@ -114,6 +114,19 @@ TEST_F(EventsTest, DisablingAndEnablingAColliderReportsItsPresentContactsAgain) 
     EXPECT_EQ(Heard(floor).contacts.size(), 2u);
 }
 
+TEST_F(EventsTest, ASensorEnabledAroundASleepingBallReportsIt) {
+    Box("Floor", {0, 0, 0}, {4, 0.1f, 1});
+    GameObject* ball = Ball("Ball", {0, 0.2f, 0});
+    GameObject* sensor = Box("Sensor", {0, 0.2f, 0}, {1, 0.3f, 1}, true);
+    sensor->SetActive(false);
+    Step(100);
+    ASSERT_TRUE(Body(ball).IsSleeping());
+    sensor->SetActive(true);
+    Step(1);
+    EXPECT_EQ(Heard(sensor).triggers, std::vector<std::string>{"Ball"});
+    EXPECT_EQ(Heard(ball).triggers, std::vector<std::string>{"Sensor"});
+}
+
 // Passes a mark on to every ball it touches, re-reporting its own contacts as a coloured ball does.
 class Spreader : public ComponentOf<Spreader> {
   public:

@@ -30,6 +30,7 @@ class Camera : public ComponentOf<Camera> {
     /// The first active and enabled camera tagged "MainCamera", in the order cameras were first activated.
     static Camera* main();
 
+    /// Orthographic (parallel rays) rather than perspective.
     bool orthographic() const { return orthographic_; }
     void orthographic(bool value) { orthographic_ = value; }
     /// Vertical field of view of a perspective camera, degrees.
@@ -59,6 +60,7 @@ class Camera : public ComponentOf<Camera> {
     /// View space to clip space, OpenGL depth range (-1 to 1).
     glm::mat4 projectionMatrix() const;
 
+    /// Joins the cameras that main() looks through.
     void Awake() override;
 
   private:

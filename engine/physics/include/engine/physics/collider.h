@@ -28,14 +28,17 @@ struct PhysicMaterial {
 /// Shapes are in the object's local frame and scaled by its transform's world scale.
 class Collider : public Component {
   public:
+    /// The concrete shape type.
     enum class Kind { Sphere, Box, Capsule, Mesh };
     ~Collider() override;
     Collider& operator=(const Collider&) = delete;
 
+    /// Which shape this is.
     virtual Kind kind() const = 0;
     /// A trigger reports overlaps and never pushes anything; may be switched at run time.
     bool isTrigger() const { return isTrigger_; }
     void isTrigger(bool trigger);
+    /// Friction and bounciness of the surface.
     const PhysicMaterial& material() const { return material_; }
     void material(const PhysicMaterial& material);
     /// Centre of the shape in the object's local frame.
@@ -89,8 +92,10 @@ class BoxCollider : public ComponentOf<BoxCollider, Collider> {
 class CapsuleCollider : public ComponentOf<CapsuleCollider, Collider> {
   public:
     Kind kind() const override { return Kind::Capsule; }
+    /// Radius in the object's local units.
     float radius() const { return radius_; }
     void radius(float local);
+    /// Full length along the axis, caps included, local units.
     float height() const { return height_; }
     void height(float local);
     /// The capsule's axis: 0 = X, 1 = Y, 2 = Z.
@@ -103,16 +108,19 @@ class CapsuleCollider : public ComponentOf<CapsuleCollider, Collider> {
     int direction_ = 1;
 };
 
-/// A mesh in the object's local frame: the convex hull of its points, or its triangles. A triangle
-/// mesh collides only as a surface and only as a static or kinematic shape; on a dynamic body the
-/// convex hull is used instead.
+/// A mesh in the object's local frame: the convex hull of its points (rounded outward by 0.002 units),
+/// or its triangles. A triangle mesh collides only as a surface and only as a static or kinematic
+/// shape; on a dynamic body the convex hull is used instead.
 class MeshCollider : public ComponentOf<MeshCollider, Collider> {
   public:
     Kind kind() const override { return Kind::Mesh; }
     /// Points, and three indices per triangle (ignored for a convex hull).
     void SetMesh(std::vector<glm::vec3> points, std::vector<std::uint32_t> triangles);
+    /// The points, local units.
     const std::vector<glm::vec3>& points() const { return points_; }
+    /// Three point indices per triangle.
     const std::vector<std::uint32_t>& triangles() const { return triangles_; }
+    /// True for the convex hull of the points, false for the triangles.
     bool convex() const { return convex_; }
     void convex(bool hull);
 

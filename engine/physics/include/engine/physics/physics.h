@@ -40,7 +40,7 @@ class Physics {
     /// Every layer but "Ignore Raycast" (layer 2).
     static constexpr std::uint32_t DefaultRaycastLayers = ~(1u << 2);
     static constexpr std::uint32_t AllLayers = ~0u;
-    /// Stands for an unlimited ray length.
+    /// Stands for an unlimited ray length (rays stop at 10,000 units).
     static constexpr float Infinity = 1.0e30f;
 
     /// The closest hit within maxDistance on the layers of layerMask.
@@ -60,6 +60,7 @@ class Physics {
 
     /// Stops (or restores) contacts between two layers; triggers between them stop as well.
     static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+    /// True when the two layers ignore each other.
     static bool GetIgnoreLayerCollision(int layerA, int layerB);
     /// World gravity, units/s^2.
     static glm::vec3 gravity();

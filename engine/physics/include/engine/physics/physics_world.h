@@ -16,7 +16,8 @@ class WorldImpl;
 struct PhysicsSettings {
     /// Units/s^2.
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
-    /// Solver passes per fixed step of 0.02 s; each pass advances 0.02 / substeps seconds.
+    /// Solver passes per fixed step of 0.02 s; each pass advances 0.02 / substeps seconds. Kinematic
+    /// moves happen in the first pass, and events are gathered after the last.
     int substeps = 1;
     /// Sweeps fast bodies so that small balls cannot pass through thin walls.
     bool continuousCollision = true;
@@ -50,9 +51,12 @@ struct PhysicsSettings {
 /// rigid body it belongs to when that is another object. Collision::gameObject is the other side's
 /// rigid body object when it has one. Events between two triggers, or a trigger and any collider,
 /// need a rigid body on one side; contacts need a dynamic (non-kinematic) body on one side.
+/// Bullet keeps some settings in process-wide globals; each world sets them again before it steps.
 class PhysicsWorld final : public FixedStepper {
   public:
+    /// Takes in the colliders and bodies of active objects that already exist.
     explicit PhysicsWorld(const PhysicsSettings& settings = {});
+    /// Detaches every component; uninstall it from the engine first (SetPhysics(nullptr)).
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -60,9 +64,12 @@ class PhysicsWorld final : public FixedStepper {
     /// The most recently created world that is still alive, or nullptr.
     static PhysicsWorld* current();
 
+    /// Steps by dt seconds, writes bodies back to their transforms, then dispatches the step's events.
     void FixedStep(float dt) override;
 
+    /// The settings the world was made with.
     const PhysicsSettings& settings() const;
+    /// Units/s^2.
     glm::vec3 gravity() const;
     void gravity(const glm::vec3& unitsPerSecondSquared);
     /// Fixed steps taken so far.
@@ -70,8 +77,6 @@ class PhysicsWorld final : public FixedStepper {
     /// Dynamic bodies in the world, and how many of them are awake.
     int dynamicBodyCount() const;
     int awakeBodyCount() const;
-
-    physics_detail::WorldImpl& impl() { return *impl_; }
 
   private:
     std::unique_ptr<physics_detail::WorldImpl> impl_;

@@ -48,7 +48,10 @@ enum class ForceMode {
 };
 
 /// A body moved by the physics world. Its colliders are the ones on its object and on descendants
-/// that have no nearer rigid body. The centre of mass is the object's origin.
+/// that have no nearer rigid body. The centre of mass is the object's origin. The body writes its
+/// placement to the transform after every step; moving the transform from outside teleports it.
+/// While the component is disabled or its object inactive the body is out of the world (its colliders
+/// are static meanwhile); it comes back at rest.
 class Rigidbody : public ComponentOf<Rigidbody> {
   public:
     Rigidbody() = default;
@@ -82,13 +85,16 @@ class Rigidbody : public ComponentOf<Rigidbody> {
     void velocity(const glm::vec3& unitsPerSecond);
     /// Angular velocity, radians/s about world axes.
     glm::vec3 angularVelocity() const;
+    /// Sets the angular velocity (frozen axes stay at zero) and wakes the body.
     void angularVelocity(const glm::vec3& radiansPerSecond);
     /// Applies a force or velocity change through the body's origin and wakes it; ignored while kinematic.
     void AddForce(const glm::vec3& force, ForceMode mode = ForceMode::Force);
 
     /// Stops the body until something wakes it: a contact with an awake body, a force, a new velocity.
     void Sleep();
+    /// Lets a sleeping body move again.
     void WakeUp();
+    /// True while the body sleeps (it does not move and costs almost nothing).
     bool IsSleeping() const;
 
     void OnEnable() override;
