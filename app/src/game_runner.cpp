@@ -1,8 +1,14 @@
 #include "app/game_runner.h"
 
+#include "app/game_host.h"
+#include "app/script.h"
+
 #include <spdlog/spdlog.h>
 
 #include <atomic>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <csignal>
 #include <system_error>
 
@@ -24,15 +30,20 @@
 #include "engine/services/local_settings.h"
 #include "engine/services/local_stand_ins.h"
 #include "engine/tween/tween_content.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/localization.h"
 #include "engine/ui/ui_content.h"
+#include "game/gameplay/gameplay_components.h"
 #include "game/runtime/runtime_components.h"
+#include "game/screens/screen_components.h"
+#include "game/startup/startup_components.h"
 #include "game/sdk/sdk_test.h"
 
 namespace {
 
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr int kContentError = 2;
+constexpr int kScriptFailed = 3;
 
 std::atomic<bool> gStop{false};
 
@@ -63,6 +74,9 @@ bool LoadContent(const std::filesystem::path& root) {
     engine::RegisterAudioComponents();
     RegisterRuntimeComponents();
     OverSeasSDK::RegisterSdkComponents();
+    RegisterGameplayComponents();
+    RegisterScreenComponents();
+    RegisterStartupComponents();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(root / "Scenes", ec)) {
         if (entry.path().extension() == ".json") {
@@ -77,18 +91,40 @@ bool LoadContent(const std::filesystem::path& root) {
 }
 
 // The vendor SDKs' local stand-ins, tuned by an optional stand_ins.toml in the data folder.
-bool InstallServices(const std::filesystem::path& dataDir) {
+std::optional<engine::services::LocalStandIns> InstallServices(const std::filesystem::path& dataDir) {
     engine::services::LocalStandInSettings settings;
     const auto file = dataDir / "stand_ins.toml";
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
         const auto load = engine::services::LoadLocalStandInSettings(file);
         for (const auto& error : load.errors) engine::log::Error(error);
-        if (!load.ok()) return false;
+        if (!load.ok()) return std::nullopt;
         settings = load.settings;
     }
-    engine::services::InstallLocalStandIns(dataDir, settings);
-    return true;
+    return engine::services::InstallLocalStandIns(dataDir, settings);
+}
+
+std::optional<ScriptParse> ReadScript(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        engine::log::Error("the script " + file.string() + " cannot be read");
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    ScriptParse parsed = ParseScript(text.str(), file.string());
+    if (!parsed.error.empty()) {
+        engine::log::Error(parsed.error);
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+bool WriteReport(const std::filesystem::path& file, const std::string& json) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << json << "\n";
+    if (!out) engine::log::Error("the report " + file.string() + " cannot be written");
+    return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -114,7 +150,10 @@ int RunGame(const ProgramOptions& options) {
     for (const auto& error : deployment.errors) engine::log::Error(error);
     if (!deployment.ok()) return 1;
     engine::PlayerPrefs::Open(dataDir);
-    if (!InstallServices(dataDir)) return 1;
+    auto standIns = InstallServices(dataDir);
+    if (!standIns) return 1;
+    std::optional<ScriptParse> script;
+    if (!options.script.empty() && !(script = ReadScript(options.script))) return kScriptFailed;
 
     const std::filesystem::path contentRoot = engine::content::DefaultContentRoot();
     if (!LoadContent(contentRoot)) return kContentError;
@@ -125,19 +164,33 @@ int RunGame(const ProgramOptions& options) {
     engine::PhysicsWorld physics;
     e.SetPhysics(&physics);
     engine::Input::Install();
+    engine::EventSystem::Install();
     engine::SetRenderer(std::make_shared<engine::NullRenderer>());
     engine::Audio::SetBackend(std::make_shared<engine::SilentAudioBackend>());
-    if (!e.LoadScene("Launch")) return kContentError;
+    if (!e.LoadScene(options.sdkTest ? "SDKTest" : "Launch")) return kContentError;
+
+    GameHost host(*standIns);
+    std::optional<ScriptRunner> runner;
+    if (script) runner.emplace(script->actions, options.script.string(), host);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    int exitCode = 0;
     while (!gStop) {
         if (options.untilSeconds && e.time() >= *options.untilSeconds) break;
+        if (!options.untilSeconds && runner && runner->finished()) break;
         e.RunFrame(kHeadlessFrame);
+        host.Observe(e.time());
+        if (runner && !runner->Step(e.time())) {
+            engine::log::Error(runner->error());
+            exitCode = kScriptFailed;
+            break;
+        }
     }
     engine::log::Info("stopped after " + std::to_string(e.frameCount()) + " frames, " +
                       std::to_string(e.time()) + " s of game time");
+    if (!options.report.empty() && !WriteReport(options.report, host.ReportJson()) && exitCode == 0) exitCode = 1;
     e.SetPhysics(nullptr);
     engine::Engine::Shutdown();
-    return 0;
+    return exitCode;
 }

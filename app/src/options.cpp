@@ -41,6 +41,14 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
         } else if (flag == "--config") {
             if (!value(v)) return result;
             o.config = v;
+        } else if (flag == "--script") {
+            if (!value(v)) return result;
+            o.script = v;
+        } else if (flag == "--report") {
+            if (!value(v)) return result;
+            o.report = v;
+        } else if (flag == "--sdk-test") {
+            o.sdkTest = true;
         } else if (flag == "--seed") {
             if (!value(v)) return result;
             std::uint64_t seed = 0;
@@ -81,5 +89,9 @@ std::string UsageText() {
            "  --seed N             the random seed\n"
            "  --start-time T       local wall clock at the start, e.g. 2024-03-10T09:00:00\n"
            "  --until-seconds S    end the run after S seconds of game time\n"
-           "  --config FILE        deployment settings (TOML; default: deploy.toml in the data folder)\n";
+           "  --config FILE        deployment settings (TOML; default: deploy.toml in the data folder)\n"
+           "  --script FILE        feed input from a script (wait, wait-until, click, tap-pin, tap,\n"
+           "                       play-solution, screenshot; one action a line)\n"
+           "  --report FILE        write a JSON summary of the run at its end\n"
+           "  --sdk-test           open the developer scene of the SDK facade instead of the game\n";
 }

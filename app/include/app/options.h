@@ -16,6 +16,9 @@ struct ProgramOptions {
     std::optional<std::string> startTime;           ///< local wall clock at the start, "YYYY-MM-DDTHH:MM:SS"
     std::optional<double> untilSeconds;             ///< game seconds after which the run ends
     std::filesystem::path config;                   ///< deployment settings file
+    std::filesystem::path script;                   ///< input script of a scripted run
+    std::filesystem::path report;                   ///< where the run's JSON summary goes
+    bool sdkTest = false;                           ///< the developer scene of the SDK facade
 };
 
 /// The options, or an error naming the flag that is wrong.

@@ -81,8 +81,8 @@ TEST(Materials, EveryFileHasTheKeysTheReaderExpects) {
             EXPECT_GE(c.get<double>(), 0.0);
             EXPECT_LE(c.get<double>(), 1.0);
         }
-        const std::string shading = m.value("shading", "lit");
-        EXPECT_TRUE(shading == "lit" || shading == "unlit" || shading == "glass") << shading;
+        const std::string shading = m.value("shading", "Lit");
+        EXPECT_TRUE(shading == "Lit" || shading == "Unlit") << shading;
         if (m.contains("texture")) {
             const std::string texture = m["texture"];
             bool generated = false;
@@ -108,7 +108,7 @@ TEST(Materials, FilesUseThePaletteColours) {
         EXPECT_FLOAT_EQ(c.b, color.b);
         EXPECT_FLOAT_EQ(c.a, color.a);
     }
-    EXPECT_EQ(ReadMaterial("Cup").value("shading", ""), "glass");
+    EXPECT_LT(ReadMaterial("Cup")["color"][3].get<double>(), 1.0) << "the glass cup lets the balls show through";
     EXPECT_LT(palette::kCupGlass.a, 1.0f);
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/script.h"
+#include "engine/services/local_stand_ins.h"
+
+/// The running game as a script sees it, and the summary a run reports.
+class GameHost : public ScriptHost {
+public:
+    explicit GameHost(engine::services::LocalStandIns standIns);
+    ~GameHost() override;
+
+    bool InState(std::string_view state) const override;
+    bool Click(std::string_view path, std::string& error) override;
+    std::optional<glm::vec2> PinPoint(std::string_view pin) const override;
+    std::optional<std::pair<std::vector<SolutionTap>, double>> Solution() const override;
+    bool Screenshot(const std::filesystem::path& file, std::string& error) override;
+
+    /// Watches the game once per frame: level starts and endings.
+    void Observe(double now);
+    /// The JSON summary of the run so far.
+    std::string ReportJson() const;
+
+private:
+    engine::services::LocalStandIns standIns_;
+    std::vector<std::string> eventsPosted_;
+    int levelsWon_ = 0;
+    int levelsLost_ = 0;
+    int lastState_ = -1;
+    double levelStart_ = 0.0;
+    bool levelRunning_ = false;
+};

@@ -1,0 +1,135 @@
+#include "app/game_host.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/camera.h"
+#include "engine/core/engine.h"
+#include "engine/ui/button.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/object_path.h"
+#include "game/backend/http_client.h"
+#include "game/gameplay/game_manager.h"
+#include "game/gameplay/game_zone.h"
+#include "game/profile/user_info.h"
+#include "game/screens/ui_game_result.h"
+
+namespace {
+
+bool Shown(std::string_view path) {
+    const engine::GameObject* object = engine::FindObjectByPath(path);
+    return object && object->activeInHierarchy();
+}
+
+bool AdOnScreen(const engine::services::LocalStandIns& standIns) {
+    return standIns.ads && standIns.ads->onScreen().has_value();
+}
+
+// The pin's tap target: its child collider on the "PinsRay" layer.
+const engine::GameObject* TapTarget(const engine::GameObject& pin) {
+    const int layer = engine::engine().tags().NameToLayer(GameManager::LAYER_NAME_RayPins);
+    for (const engine::Transform* child : pin.transform().children()) {
+        if (child->gameObject().layer() == layer && child->gameObject().activeInHierarchy()) return &child->gameObject();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+GameHost::GameHost(engine::services::LocalStandIns standIns) : standIns_(std::move(standIns)) {
+    HTTPClient::SetEventPostObserver([this](const std::string& json) {
+        const auto record = nlohmann::json::parse(json, nullptr, false);
+        if (record.is_object() && record.contains("event_type") && record["event_type"].is_string()) {
+            eventsPosted_.push_back(record["event_type"].get<std::string>());
+        }
+    });
+}
+
+GameHost::~GameHost() { HTTPClient::SetEventPostObserver({}); }
+
+bool GameHost::InState(std::string_view state) const {
+    const GameManager* game = GameManager::Instance();
+    if (state == "ad") return AdOnScreen(standIns_);
+    if (state == "home") return Shown("UIHome");
+    if (!game) return false;
+    if (state == "gaming") {
+        return game->gameState == GameState::Gaming && Shown("UIGaming") && !AdOnScreen(standIns_);
+    }
+    if (state == "end") return game->gameState == GameState::End;
+    if (state == "result") {
+        // Its background takes taps once the entry sequence has finished.
+        const engine::Button* bg = UIGameResult::Instance().thisBtn.get();
+        return Shown("UIGameResult") && bg && bg->interactable() && !AdOnScreen(standIns_);
+    }
+    return false;
+}
+
+bool GameHost::Click(std::string_view path, std::string& error) {
+    engine::GameObject* widget = engine::FindObjectByPath(path);
+    if (!widget) {
+        error = "no widget at " + std::string(path);
+        return false;
+    }
+    return engine::EventSystem::Click(*widget, error);
+}
+
+std::optional<glm::vec2> GameHost::PinPoint(std::string_view pin) const {
+    const GameManager* game = GameManager::Instance();
+    const engine::Camera* camera = engine::Camera::main();
+    if (!game || !camera || !game->levelObj) return std::nullopt;
+    const engine::Transform* pinTransform = game->levelObj->transform().Find(pin);
+    if (!pinTransform) return std::nullopt;
+    const engine::GameObject* target = TapTarget(pinTransform->gameObject());
+    if (!target) return std::nullopt;
+    const glm::vec3 screen = camera->WorldToScreenPoint(target->transform().position());
+    if (screen.z <= 0.0f) return std::nullopt;
+    return glm::vec2(screen.x, screen.y);
+}
+
+std::optional<std::pair<std::vector<SolutionTap>, double>> GameHost::Solution() const {
+    const GameManager* game = GameManager::Instance();
+    if (!game || !levelRunning_) return std::nullopt;
+    std::vector<SolutionTap> taps;
+    for (const auto& step : GameZone::GetSolution(game->nowLevelShowing)) taps.push_back({step.pin, step.at});
+    return std::make_pair(std::move(taps), levelStart_);
+}
+
+bool GameHost::Screenshot(const std::filesystem::path&, std::string& error) {
+    error = "screenshots need a window or the offscreen driver; this run is headless";
+    return false;
+}
+
+void GameHost::Observe(double now) {
+    const GameManager* game = GameManager::Instance();
+    const int state = game ? static_cast<int>(game->gameState) : -1;
+    if (state == lastState_) return;
+    if (state == static_cast<int>(GameState::Gaming)) {
+        levelStart_ = now;
+        levelRunning_ = true;
+    } else {
+        levelRunning_ = false;
+    }
+    if (state == static_cast<int>(GameState::End)) (game->isWin ? levelsWon_ : levelsLost_) += 1;
+    lastState_ = state;
+}
+
+std::string GameHost::ReportJson() const {
+    nlohmann::ordered_json report;
+    const GameManager* game = GameManager::Instance();
+    auto& e = engine::engine();
+    report["storedLevel"] = UserInfo::GetInstance().Level();
+    report["levelShowing"] = game ? game->nowLevelShowing : 0;
+    static constexpr const char* kStates[] = {"Ready", "Gaming", "End"};
+    report["gameState"] = game ? kStates[static_cast<int>(game->gameState)] : nullptr;
+    report["isWin"] = game ? game->isWin : false;
+    report["coins"] = UserInfo::GetInstance().Coin();
+    report["SphereInBoxCount"] = game ? game->SphereInBoxCount : 0;
+    report["SphereEndCount"] = game ? game->SphereEndCount : 0;
+    report["SphereTotalCount"] = game ? game->SphereTotalCount : 0;
+    report["PassLevelSphereCount"] = game ? game->PassLevelSphereCount : 0;
+    report["levelsWon"] = levelsWon_;
+    report["levelsLost"] = levelsLost_;
+    report["eventsPosted"] = eventsPosted_;
+    report["frames"] = e.frameCount();
+    report["gameSeconds"] = e.time();
+    return report.dump(2);
+}
