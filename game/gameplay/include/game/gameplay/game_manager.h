@@ -18,6 +18,13 @@ class ParticleSystem;
 
 class SphereCtrls;
 
+/// Orders object identities so they can key maps.
+struct ObjectIdLess {
+    bool operator()(engine::ObjectId a, engine::ObjectId b) const {
+        return a.index != b.index ? a.index < b.index : a.generation < b.generation;
+    }
+};
+
 /// The session controller of the game scene: builds levels, counts balls, decides the ending.
 class GameManager : public engine::ComponentOf<GameManager> {
   public:
@@ -78,8 +85,8 @@ class GameManager : public engine::ComponentOf<GameManager> {
     int LAYER_RAY_Pins = 0;
     std::vector<engine::Transform*> pinsTrans;
     std::vector<float> pinsCanMove;
-    std::map<engine::ObjectId, bool> bombingGoIsInBox;
-    std::map<engine::ObjectId, BombExplorerType> bombingAndExplorerType;
+    std::map<engine::ObjectId, bool, ObjectIdLess> bombingGoIsInBox;
+    std::map<engine::ObjectId, BombExplorerType, ObjectIdLess> bombingAndExplorerType;
     bool noCompleteDropSmokeShowing = false;
     engine::Transform* noCompleteDropSmokeTrans = nullptr;
     float TIME_NoCompleteDropSmokeShowingLeft = 0.0f;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "game/gameplay/level_config.h"
+
+/// A level file read whole: its table entry, its solution and the JSON it was read from.
+struct LevelFile {
+    int level = 0;
+    std::filesystem::path file;
+    LevelConfig config;
+    std::vector<SolutionStep> solution;
+    /// The parsed document, kept for building the template.
+    std::string text;
+};
+
+/// Reads and builds the level files of content/levels/.
+class LevelBuilder {
+  public:
+    /// The folder the level table is read from (content/levels unless set).
+    static std::filesystem::path LevelsFolder();
+    /// Reads level files from another folder from now on (test fixtures); the table is read anew.
+    static void SetLevelsFolder(std::filesystem::path folder);
+    /// Reads one file; on error returns nothing and sets `error` naming the file and the faulty field.
+    static std::optional<LevelFile> Read(const std::filesystem::path& file, std::string& error);
+    /// Every level_NN.json of the folder, by level number; entries must run 1..N without gaps.
+    static std::optional<std::vector<LevelFile>> ReadFolder(const std::filesystem::path& folder,
+                                                            std::string& error);
+    /// The template tree of a level (inactive, in the template scene).
+    static engine::GameObject* Build(const LevelFile& level);
+    /// The placeholder template of index 0.
+    static engine::GameObject* BuildPlaceholder();
+};

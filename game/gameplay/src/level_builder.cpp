@@ -1,0 +1,454 @@
+#include "game/gameplay/level_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <glm/gtc/quaternion.hpp>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
+#include "engine/content/resources.h"
+#include "engine/core/engine.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/sprite_renderer.h"
+#include "game/gameplay/bomb_collision.h"
+#include "game/gameplay/game_zone.h"
+#include "game/gameplay/sensors.h"
+#include "level_library.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::filesystem::path levelsFolder;
+
+// A format fault inside one file; caught in Read, never leaves this unit.
+struct FormatError {
+    std::string where;
+    std::string what;
+};
+
+class Reader {
+  public:
+    Reader(const json& node, std::string path) : node_(node), path_(std::move(path)) {}
+
+    const json& At(const std::string& key) const {
+        if (!node_.is_object() || !node_.contains(key))
+            throw FormatError{Sub(key), "a value (missing)"};
+        return node_.at(key);
+    }
+    bool Has(const std::string& key) const { return node_.is_object() && node_.contains(key); }
+    std::string Sub(const std::string& key) const { return path_ + "." + key; }
+
+    double Number(const std::string& key) const {
+        const json& v = At(key);
+        if (!v.is_number())
+            throw FormatError{Sub(key), "a number"};
+        return v.get<double>();
+    }
+    double Number(const std::string& key, double fallback) const { return Has(key) ? Number(key) : fallback; }
+    int Int(const std::string& key) const {
+        const json& v = At(key);
+        if (!v.is_number_integer())
+            throw FormatError{Sub(key), "a whole number"};
+        return v.get<int>();
+    }
+    bool Bool(const std::string& key, bool fallback) const {
+        if (!Has(key))
+            return fallback;
+        const json& v = At(key);
+        if (!v.is_boolean())
+            throw FormatError{Sub(key), "true or false"};
+        return v.get<bool>();
+    }
+    std::string String(const std::string& key) const {
+        const json& v = At(key);
+        if (!v.is_string())
+            throw FormatError{Sub(key), "a text"};
+        return v.get<std::string>();
+    }
+    glm::vec2 Point(const json& v, const std::string& where) const {
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) {
+            throw FormatError{where, "a point [x, y]"};
+        }
+        return {v[0].get<float>(), v[1].get<float>()};
+    }
+    glm::vec2 Point(const std::string& key) const { return Point(At(key), Sub(key)); }
+    std::vector<Reader> Items(const std::string& key, bool required) const {
+        std::vector<Reader> out;
+        if (!Has(key)) {
+            if (required)
+                throw FormatError{Sub(key), "a list (missing)"};
+            return out;
+        }
+        const json& v = At(key);
+        if (!v.is_array())
+            throw FormatError{Sub(key), "a list"};
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            out.emplace_back(v[i], Sub(key) + "[" + std::to_string(i) + "]");
+            if (!v[i].is_object())
+                throw FormatError{out.back().path_, "an object"};
+        }
+        return out;
+    }
+    Reader Object(const std::string& key) const {
+        const json& v = At(key);
+        if (!v.is_object())
+            throw FormatError{Sub(key), "an object"};
+        return Reader(v, Sub(key));
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    const json& node_;
+    std::string path_;
+};
+
+constexpr double kMinThickness = 0.1;
+
+void Positive(const Reader& r, const std::string& key, double value, double min) {
+    if (value < min)
+        throw FormatError{r.Sub(key), "at least " + std::to_string(min)};
+}
+
+LevelFile Parse(const std::filesystem::path& file, const std::string& text) {
+    const json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object())
+        throw FormatError{"$", "a JSON object"};
+    const Reader root(doc, "$");
+    LevelFile level;
+    level.file = file;
+    level.text = text;
+    level.level = root.Int("level");
+    level.config.PassLevelCount = root.Has("passLevelCount") ? root.Int("passLevelCount") : -1;
+    for (const Reader& g : root.Items("groups", true)) {
+        LevelSphereConfig c;
+        c.IsComplete = g.Bool("complete", false);
+        c.canSplit = g.Bool("split", false);
+        c.isDisperse = g.Bool("disperse", true);
+        c.Scale = static_cast<float>(g.Number("scale"));
+        Positive(g, "scale", c.Scale, 0.1);
+        c.StartPosion_X = static_cast<float>(g.Number("x"));
+        c.StartPosion_Y = static_cast<float>(g.Number("y"));
+        c.RowCount = g.Int("rows");
+        c.ColumnCount = g.Int("cols");
+        level.config.SphereConfigs.push_back(c);
+    }
+    for (const Reader& w : root.Items("walls", false)) {
+        Positive(w, "thickness", w.Number("thickness"), kMinThickness);
+        const json& points = w.At("points");
+        if (!points.is_array() || points.size() < 2)
+            throw FormatError{w.Sub("points"), "two points or more"};
+        for (std::size_t i = 0; i < points.size(); ++i)
+            w.Point(points[i], w.Sub("points") + "[" + std::to_string(i) + "]");
+    }
+    std::vector<std::string> pinNames;
+    for (const Reader& p : root.Items("pins", false)) {
+        const std::string name = p.String("name");
+        if (name.empty() || std::count(pinNames.begin(), pinNames.end(), name)) {
+            throw FormatError{p.Sub("name"), "a pin name used once"};
+        }
+        pinNames.push_back(name);
+        if (glm::length(p.Point("to") - p.Point("from")) < 0.05f)
+            throw FormatError{p.Sub("to"), "a point away from \"from\""};
+        const std::string slide = p.String("slide");
+        if (slide != "left" && slide != "right")
+            throw FormatError{p.Sub("slide"), "\"left\" or \"right\""};
+        Positive(p, "thickness", p.Number("thickness", 0.12), kMinThickness);
+    }
+    const Reader cup = root.Object("cup");
+    cup.Number("x");
+    cup.Number("y");
+    Positive(cup, "width", cup.Number("width"), 0.5);
+    Positive(cup, "depth", cup.Number("depth"), 0.3);
+    const double neck = cup.Number("neck");
+    if (neck <= 0.0 || neck > cup.Number("width"))
+        throw FormatError{cup.Sub("neck"), "a width above 0, at most the cup's"};
+    for (const Reader& b : root.Items("bombs", false)) {
+        b.Point("at");
+        Positive(b, "radius", b.Number("radius", 0.15), 0.05);
+    }
+    for (const Reader& s : root.Items("spikes", false)) {
+        if (glm::length(s.Point("to") - s.Point("from")) < 0.05f)
+            throw FormatError{s.Sub("to"), "a point away from \"from\""};
+    }
+    for (const Reader& o : root.Items("outs", false)) {
+        o.Point("at");
+        const glm::vec2 size = o.Point("size");
+        if (size.x <= 0.0f || size.y <= 0.0f)
+            throw FormatError{o.Sub("size"), "a positive width and height"};
+    }
+    for (const Reader& h : root.Items("hands", false)) {
+        const std::string name = h.String("name");
+        if (name.rfind("hand", 0) != 0)
+            throw FormatError{h.Sub("name"), "a name starting with \"hand\""};
+        h.Point("at");
+        h.Bool("hidden", false);
+    }
+    double last = 0.0;
+    for (const Reader& s : root.Items("solution", true)) {
+        SolutionStep step;
+        step.pin = s.String("tap");
+        if (!std::count(pinNames.begin(), pinNames.end(), step.pin))
+            throw FormatError{s.Sub("tap"), "the name of a pin of the level"};
+        step.at = s.Number("at");
+        if (step.at < last)
+            throw FormatError{s.Sub("at"), "a time not before the previous tap's"};
+        last = step.at;
+        level.solution.push_back(step);
+    }
+    return level;
+}
+
+// Template building.
+
+engine::GameObject* Child(engine::GameObject& parent, const std::string& name, glm::vec2 at = {0, 0}) {
+    engine::GameObject* go = engine::engine().CreateTemplateObject(name);
+    go->transform().SetParent(&parent.transform(), false);
+    go->transform().SetLocalPosition({at.x, at.y, 0.0f});
+    return go;
+}
+
+std::shared_ptr<engine::Material> MaterialAt(const std::string& path) {
+    auto material = engine::content::Resources::Load<engine::Material>(path);
+    if (!material) {
+        material = std::make_shared<engine::Material>();
+        material->SetPath(path);
+    }
+    return material;
+}
+
+void AddMesh(engine::GameObject& go, engine::MeshKind kind, const std::string& material) {
+    auto* renderer = go.AddComponent<engine::MeshRenderer>();
+    renderer->SetMesh(kind);
+    renderer->SetSharedMaterial(MaterialAt(material));
+}
+
+// A solid bar between two points: a scaled unit box (the collider scales with it).
+engine::GameObject* Bar(engine::GameObject& parent, const std::string& name, glm::vec2 a, glm::vec2 b,
+                        float thickness, bool extendEnds, const std::string& material) {
+    const glm::vec2 d = b - a;
+    const float length = glm::length(d) + (extendEnds ? thickness : 0.0f);
+    engine::GameObject* go = Child(parent, name, (a + b) * 0.5f);
+    go->transform().SetLocalRotation(glm::angleAxis(std::atan2(d.y, d.x), glm::vec3(0, 0, 1)));
+    go->transform().SetLocalScale({length, thickness, 1.0f});
+    auto* box = go->AddComponent<engine::BoxCollider>();
+    box->material({0.3f, 0.3f, 0.0f});
+    AddMesh(*go, engine::MeshKind::Box, material);
+    return go;
+}
+
+engine::GameObject* Sensor(engine::GameObject& parent, const std::string& name, glm::vec2 at,
+                           glm::vec2 size) {
+    engine::GameObject* go = Child(parent, name, at);
+    auto* box = go->AddComponent<engine::BoxCollider>();
+    box->size({size.x, size.y, 1.0f});
+    box->isTrigger(true);
+    return go;
+}
+
+glm::vec2 P(const json& v) {
+    return {v[0].get<float>(), v[1].get<float>()};
+}
+
+void BuildCup(engine::GameObject& root, const json& cup) {
+    const float width = cup["width"].get<float>();
+    const float depth = cup["depth"].get<float>();
+    const float neck = cup["neck"].get<float>();
+    const float t = 0.12f;
+    engine::GameObject* box = Child(root, "Box", {cup["x"].get<float>(), cup["y"].get<float>()});
+    const float hw = width * 0.5f + t * 0.5f;
+    Bar(*box, "Left", {-hw, -t * 0.5f}, {-hw, depth}, t, true, "Material/Cup");
+    Bar(*box, "Right", {hw, -t * 0.5f}, {hw, depth}, t, true, "Material/Cup");
+    Bar(*box, "Bottom", {-hw, -t * 0.5f}, {hw, -t * 0.5f}, t, true, "Material/Cup");
+    engine::GameObject* neckObj = Child(*box, "Neck", {0, depth});
+    const float lip = (width - neck) * 0.5f;
+    if (lip > 0.01f) {
+        for (const auto& [name, sign] :
+             {std::pair<const char*, float>{"NeckLeft", -1.0f}, {"NeckRight", 1.0f}}) {
+            engine::GameObject* rim = Bar(*neckObj, name, {sign * width * 0.5f, 0}, {sign * neck * 0.5f, 0},
+                                          t, false, "Material/Cup");
+            rim->SetTag(GameZone::TAG_BoxNeck);
+        }
+    } else {
+        for (const auto& [name, sign] :
+             {std::pair<const char*, float>{"NeckLeft", -1.0f}, {"NeckRight", 1.0f}}) {
+            engine::GameObject* rim =
+                Bar(*neckObj, name, {sign * hw, -0.05f}, {sign * hw, 0.05f}, t, false, "Material/Cup");
+            rim->SetTag(GameZone::TAG_BoxNeck);
+        }
+    }
+    engine::GameObject* after = Child(*box, "AfterBomb", {0, depth});
+    for (const auto& [name, sign] :
+         {std::pair<const char*, float>{"BrokenLeft", -1.0f}, {"BrokenRight", 1.0f}}) {
+        engine::GameObject* stub = Child(*after, name, {sign * hw, 0});
+        stub->transform().SetLocalScale({t, t, 1.0f});
+        AddMesh(*stub, engine::MeshKind::Box, "Material/Cup");
+    }
+    after->SetActive(false);
+    engine::GameObject* sensor = Sensor(*box, "NeckSensor", {0, depth - 0.16f}, {width, 0.1f});
+    sensor->AddComponent<BoxNeckCollision>();
+    Child(*box, "Smoke", {0, depth * 0.5f});
+}
+
+void BuildPin(engine::GameObject& root, const json& pin) {
+    const glm::vec2 from = P(pin["from"]);
+    const glm::vec2 to = P(pin["to"]);
+    const float thickness = pin.value("thickness", 0.12f);
+    glm::vec2 axis = glm::normalize(to - from);
+    const bool right = pin["slide"].get<std::string>() == "right";
+    if ((right && axis.x < 0.0f) || (!right && axis.x > 0.0f))
+        axis = -axis;
+    const float length = glm::length(to - from);
+    engine::GameObject* go = Child(root, pin["name"].get<std::string>(), (from + to) * 0.5f);
+    go->transform().SetLocalRotation(glm::angleAxis(std::atan2(axis.y, axis.x), glm::vec3(0, 0, 1)));
+    const int pinsLayer = engine::engine().tags().NameToLayer(GameZone::LAYER_NAME_Pin);
+    const int rayLayer = engine::engine().tags().NameToLayer("PinsRay");
+    engine::GameObject* body =
+        Bar(*go, "Body", {-length * 0.5f, 0}, {length * 0.5f, 0}, thickness, false, "Material/Pin");
+    body->SetTag(GameZone::TAG_Pin);
+    if (pinsLayer >= 0)
+        body->SetLayer(pinsLayer);
+    engine::GameObject* tap = Sensor(*go, "Tap", {0, 0}, {length, std::max(thickness, 0.4f)});
+    if (rayLayer >= 0)
+        tap->SetLayer(rayLayer);
+}
+
+void BuildBomb(engine::GameObject& root, const std::string& name, const json& bomb) {
+    const float radius = bomb.value("radius", 0.15f);
+    engine::GameObject* go = Child(root, name, P(bomb["at"]));
+    go->SetTag(GameZone::TAG_Bomb);
+    const int layer = engine::engine().tags().NameToLayer(GameZone::LAYER_NAME_Bomb);
+    if (layer >= 0)
+        go->SetLayer(layer);
+    auto* body = go->AddComponent<engine::Rigidbody>();
+    body->mass(1.0f);
+    body->constraints(engine::RigidbodyConstraints::FreezePositionZ);
+    auto* sphere = go->AddComponent<engine::SphereCollider>();
+    sphere->radius(radius);
+    sphere->material({0.3f, 0.3f, 0.1f});
+    go->transform().SetLocalScale(glm::vec3(1.0f));
+    auto* renderer = go->AddComponent<engine::MeshRenderer>();
+    renderer->SetMesh(engine::MeshKind::Sphere);
+    renderer->SetSharedMaterial(MaterialAt("Material/Bomb"));
+    go->AddComponent<BombCollision>();
+}
+
+}  // namespace
+
+std::filesystem::path LevelBuilder::LevelsFolder() {
+    if (!levelsFolder.empty())
+        return levelsFolder;
+    return engine::content::DefaultContentRoot() / "levels";
+}
+
+void LevelBuilder::SetLevelsFolder(std::filesystem::path folder) {
+    levelsFolder = std::move(folder);
+    LevelLibrary::Forget();
+}
+
+std::optional<LevelFile> LevelBuilder::Read(const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file.string() + ": cannot be read";
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        return Parse(file, text.str());
+    } catch (const FormatError& e) {
+        error = file.string() + ": " + e.where + ": expected " + e.what;
+    } catch (const json::exception& e) {
+        error = file.string() + ": " + e.what();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<LevelFile>> LevelBuilder::ReadFolder(const std::filesystem::path& folder,
+                                                               std::string& error) {
+    std::map<int, LevelFile> byNumber;
+    std::error_code ec;
+    const std::regex pattern(R"(level_(\d+)\.json)");
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::smatch m;
+        const std::string name = entry.path().filename().string();
+        if (!std::regex_match(name, m, pattern))
+            continue;
+        auto level = Read(entry.path(), error);
+        if (!level)
+            return std::nullopt;
+        if (level->level != std::stoi(m[1].str())) {
+            error =
+                entry.path().string() + ": $.level: expected " + m[1].str() + ", the number in the file name";
+            return std::nullopt;
+        }
+        byNumber.emplace(level->level, std::move(*level));
+    }
+    if (ec) {
+        error = folder.string() + ": cannot be listed";
+        return std::nullopt;
+    }
+    std::vector<LevelFile> out;
+    for (auto& [number, level] : byNumber) {
+        if (number != static_cast<int>(out.size()) + 1) {
+            error = folder.string() + ": level_" + std::to_string(out.size() + 1) + " is missing";
+            return std::nullopt;
+        }
+        out.push_back(std::move(level));
+    }
+    return out;
+}
+
+engine::GameObject* LevelBuilder::BuildPlaceholder() {
+    engine::GameObject* root = engine::engine().CreateTemplateObject("Level0");
+    Child(*root, "Box");
+    return root;
+}
+
+engine::GameObject* LevelBuilder::Build(const LevelFile& level) {
+    const json doc = json::parse(level.text);
+    engine::GameObject* root = engine::engine().CreateTemplateObject("Level" + std::to_string(level.level));
+    engine::GameObject* walls = Child(*root, "Walls");
+    int wallIndex = 0;
+    for (const json& w : doc.value("walls", json::array())) {
+        const json& points = w["points"];
+        const float t = w["thickness"].get<float>();
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+            Bar(*walls, "Wall" + std::to_string(wallIndex) + "_" + std::to_string(i), P(points[i]),
+                P(points[i + 1]), t, true, "Material/Wall");
+        }
+        ++wallIndex;
+    }
+    for (const json& pin : doc.value("pins", json::array()))
+        BuildPin(*root, pin);
+    BuildCup(*root, doc["cup"]);
+    int index = 0;
+    for (const json& bomb : doc.value("bombs", json::array()))
+        BuildBomb(*root, "Bomb" + std::to_string(index++), bomb);
+    index = 0;
+    for (const json& spike : doc.value("spikes", json::array())) {
+        engine::GameObject* go = Bar(*root, "Spike" + std::to_string(index++), P(spike["from"]),
+                                     P(spike["to"]), 0.1f, false, "Material/Spike");
+        go->SetTag(GameZone::TAG_Thron);
+    }
+    index = 0;
+    for (const json& out : doc.value("outs", json::array())) {
+        engine::GameObject* go = Sensor(*root, "Out" + std::to_string(index++), P(out["at"]), P(out["size"]));
+        go->AddComponent<StructureOutCollision>();
+    }
+    for (const json& hand : doc.value("hands", json::array())) {
+        engine::GameObject* go = Child(*root, hand["name"].get<std::string>(), P(hand["at"]));
+        auto* sprite = go->AddComponent<engine::SpriteRenderer>();
+        sprite->SetSprite("Sprite/Tutorial/hand");
+        sprite->SetSize({0.6f, 0.6f});
+        if (hand.value("hidden", false))
+            go->SetActive(false);
+    }
+    return root;
+}
