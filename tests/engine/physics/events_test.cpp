@@ -98,6 +98,22 @@ TEST_F(EventsTest, NothingIsReportedForAnInactiveObject) {
     EXPECT_EQ(Heard(sensor).triggers, std::vector<std::string>{"Ball"});
 }
 
+// Hides whatever enters it, as the floor sensor does with lost balls.
+class Hider : public ComponentOf<Hider> {
+  public:
+    void OnTriggerEnter(Collider& other) override { other.gameObject().SetActive(false); }
+};
+
+TEST_F(EventsTest, AnObjectDeactivatedByAHandlerHearsNothingMoreOfThatStep) {
+    GameObject* sensor = Box("Sensor", {0, 0, 0}, {2, 0.3f, 1}, true);
+    sensor->AddComponent<Hider>();
+    GameObject* ball = Ball("Ball", {0, 0.3f, 0});
+    Step(30);
+    EXPECT_EQ(Heard(sensor).triggers, std::vector<std::string>{"Ball"});
+    EXPECT_FALSE(ball->activeSelf());
+    EXPECT_TRUE(Heard(ball).triggers.empty()) << "the sensor's side came first and hid the ball";
+}
+
 TEST_F(EventsTest, DisablingAndEnablingAColliderReportsItsPresentContactsAgain) {
     GameObject* floor = Box("Floor", {0, 0, 0}, {4, 0.1f, 1});
     GameObject* ball = Ball("Ball", {0, 0.2f, 0});

@@ -207,6 +207,21 @@ TEST_F(RigidbodyTest, AKinematicBodyPushesTheBodiesItMovesInto) {
               Heard(ball).contacts.end());
 }
 
+TEST_F(RigidbodyTest, SwitchingKinematicAtRunTimeHandsTheBodyToTheTransformAndBack) {
+    GameObject* ball = Ball("Ball", {0, 2, 0});
+    Body(ball).isKinematic(true);
+    Step(20);
+    EXPECT_EQ(ball->transform().position().y, 2.0f) << "a kinematic body ignores gravity";
+    ball->transform().SetLocalPosition({1, 3, 0});
+    Step();
+    EXPECT_NEAR(Body(ball).velocity().x, 1.0f / Engine::kFixedDeltaTime, 1e-2f) << "its move is its velocity";
+    Step();
+    Body(ball).isKinematic(false);
+    Step(10);
+    EXPECT_LT(ball->transform().position().y, 3.0f - 0.1f);
+    EXPECT_NEAR(ball->transform().position().x, 1.0f, 1e-4f);
+}
+
 TEST_F(RigidbodyTest, MovingATransformTeleportsADynamicBody) {
     GameObject* ball = Ball("Ball", {0, 5, 0});
     Body(ball).useGravity(false);
