@@ -10,19 +10,24 @@
 #include "engine/content/resources.h"
 #include "engine/core/camera.h"
 #include "engine/core/game_object.h"
+#include "engine/input/input.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/register_components.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_content.h"
 #include "engine/tween/tween_content.h"
 #include "engine/ui/button.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/localization.h"
+#include "engine/ui/object_path.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_content.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/gameplay_components.h"
 #include "game/gameplay/sensors.h"
+#include "game/profile/user_info.h"
 #include "game/runtime/runtime_components.h"
 #include "game/screens/screen_components.h"
 #include "game/screens/ui_app_stars.h"
@@ -73,6 +78,9 @@ class SceneContentTest : public StartupTest {
         UIGameResult::ResetForTests();
         UIAppStars::ResetForTests();
         UINetError::ResetForTests();
+        GameManager::ResetForTests();
+        UserInfo::ResetForTests();
+        engine::EventSystem::ResetForTests();
         engine::Localization::ResetForTests();
         engine::content::Resources::SetLoader(nullptr);
         StartupTest::TearDown();
@@ -250,6 +258,44 @@ TEST_F(SceneContentTest, EveryTermTheScreensShowIsTranslatedInEveryLanguage) {
             EXPECT_TRUE(found && !found->empty()) << term << " in " << language;
         }
     }
+}
+
+TEST_F(SceneContentTest, LaunchSwitchesToTheGameSceneWithHomeShownOverABuiltLevel) {
+    for (const char* name : {"Launch", "Game"}) {
+        engine::content::RegisterSceneFile(name, Content() / "Scenes" / (std::string(name) + ".json"));
+    }
+    engine::PhysicsWorld physics;
+    engine::engine().SetPhysics(&physics);
+    engine::Input::Install();
+    ASSERT_TRUE(engine::Localization::Load());
+    StartClockAt("2024-03-10T09:00:00");
+    ASSERT_TRUE(engine::engine().LoadScene("Launch"));
+    for (int frame = 0; frame < 240 && engine::engine().activeScene()->name() != "Game"; ++frame)
+        Frames(1);
+    EXPECT_EQ(engine::engine().activeScene()->name(), "Game");
+    EXPECT_TRUE(ScreenSettings::portrait && ScreenSettings::neverSleep && !ScreenSettings::multiTouchEnabled);
+    EXPECT_EQ(ScreenSettings::targetFrameRate, 60);
+    EXPECT_TRUE(engine::engine().FindRoot("Scheduler")) << "the scheduler survives the switch";
+    EXPECT_TRUE(engine::engine().FindRoot("Launcher")) << "so does the launch component";
+    EXPECT_TRUE(std::filesystem::exists(dataDir / "pushlogo.png"));
+    Frames(10);
+    ASSERT_TRUE(GameManager::Instance());
+    EXPECT_TRUE(UIHome::Instance().thisObj && UIHome::Instance().thisObj->activeInHierarchy());
+    EXPECT_TRUE(GameManager::RayPinsPause) << "pin taps wait for the home tap";
+    EXPECT_EQ(GameManager::Instance()->gameState, GameState::Gaming);
+
+    for (const char* path : {"UIHome/TopLeft/settingsbtn", "UISetting/TopLeft/back", "UIHome/Bg"}) {
+        engine::GameObject* widget = engine::FindObjectByPath(path);
+        ASSERT_TRUE(widget) << path;
+        std::string error;
+        ASSERT_TRUE(engine::EventSystem::Click(*widget, error)) << path << ": " << error;
+        Frames(3);
+    }
+    EXPECT_FALSE(GameManager::RayPinsPause);
+    EXPECT_FALSE(UIHome::Instance().thisObj->activeSelf());
+    EXPECT_TRUE(UIGaming::Instance().thisObj->activeSelf());
+    EXPECT_EQ(UIGaming::Instance().levelShow->text(), "Level 1");
+    engine::engine().SetPhysics(nullptr);
 }
 
 }  // namespace
