@@ -1,34 +1,23 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "app/options.h"
+#include "support/program_runner.h"
 
 namespace {
 
-struct RunResult {
-    int exitCode;
-    std::string output;
-};
+using test_support::RunResult;
 
-// Runs the program with a shell command line; stderr is folded into the output.
 RunResult RunProgram(const std::string& arguments, const std::string& environment = "") {
-    const std::string command = environment + " " + TUMBRIX_PROGRAM + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 4096> buffer{};
-    while (pipe && fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
-    const int status = pipe ? pclose(pipe) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return test_support::RunProgram(TUMBRIX_PROGRAM, arguments, environment);
 }
 
 TEST(OptionsTest, ParsesEveryFlagAndNamesTheBadOne) {
     const auto ok = ParseOptions({"--headless", "--data-dir", "/tmp/d", "--seed", "7", "--start-time",
-                                  "2024-03-10T09:00:00", "--until-seconds", "2.5", "--config", "deploy.toml"});
+                                  "2024-03-10T09:00:00", "--until-seconds", "2.5", "--config", "deploy.toml",
+                                  "--script", "s.txt", "--report", "r.json", "--sdk-test"});
     ASSERT_EQ(ok.error, "");
     EXPECT_TRUE(ok.options.headless);
     EXPECT_EQ(ok.options.dataDir, "/tmp/d");
@@ -36,6 +25,9 @@ TEST(OptionsTest, ParsesEveryFlagAndNamesTheBadOne) {
     EXPECT_EQ(ok.options.startTime, "2024-03-10T09:00:00");
     EXPECT_EQ(ok.options.untilSeconds, 2.5);
     EXPECT_EQ(ok.options.config, "deploy.toml");
+    EXPECT_EQ(ok.options.script, "s.txt");
+    EXPECT_EQ(ok.options.report, "r.json");
+    EXPECT_TRUE(ok.options.sdkTest);
 
     struct Case {
         std::vector<std::string> args;
@@ -43,7 +35,8 @@ TEST(OptionsTest, ParsesEveryFlagAndNamesTheBadOne) {
     };
     for (const Case& c : {Case{{"--seed", "-1"}, "--seed"}, Case{{"--seed"}, "--seed needs a value"},
                           Case{{"--start-time", "10 March"}, "--start-time"},
-                          Case{{"--until-seconds", "soon"}, "--until-seconds"}, Case{{"--fly"}, "--fly"}}) {
+                          Case{{"--until-seconds", "soon"}, "--until-seconds"}, Case{{"--fly"}, "--fly"},
+                          Case{{"--script"}, "--script needs a value"}}) {
         const auto bad = ParseOptions(c.args);
         EXPECT_NE(bad.error.find(c.mentions), std::string::npos) << bad.error;
     }
