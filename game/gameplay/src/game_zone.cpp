@@ -90,11 +90,16 @@ void GameZone::InitLayer() {
 
 const LevelConfig& GameZone::GetConfig(int _level) {
     const auto& table = LevelLibrary::Table();
-    return table.at(static_cast<std::size_t>(_level));
+    // Callers pass 1..CONFIG_LEVLE_MAX; anything else gets the placeholder rather than a fault.
+    if (_level < 0 || static_cast<std::size_t>(_level) >= table.size())
+        return table.front();
+    return table[static_cast<std::size_t>(_level)];
 }
 
 engine::GameObject* GameZone::GetConfigPrefab(int _level) {
-    return levelsPrefabsConfig.at(static_cast<std::size_t>(_level)).get();
+    if (_level < 0 || static_cast<std::size_t>(_level) >= levelsPrefabsConfig.size())
+        return nullptr;
+    return levelsPrefabsConfig[static_cast<std::size_t>(_level)].get();
 }
 
 namespace {

@@ -327,7 +327,7 @@ void BuildBomb(engine::GameObject& root, const std::string& name, const json& bo
     if (layer >= 0)
         go->SetLayer(layer);
     auto* body = go->AddComponent<engine::Rigidbody>();
-    body->mass(1.0f);
+    body->mass(0.3f);
     body->constraints(engine::RigidbodyConstraints::FreezePositionZ);
     auto* sphere = go->AddComponent<engine::SphereCollider>();
     sphere->radius(radius);

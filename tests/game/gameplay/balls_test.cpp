@@ -1,0 +1,67 @@
+#include "gameplay_fixture.h"
+
+namespace {
+
+using BallsTest = GameplayTest;
+
+TEST_F(BallsTest, ColourSpreadsThroughATouchingPile) {
+    SetUpGame(Fixtures(), 5);
+    UntilGaming();
+    auto balls = Balls();
+    ASSERT_EQ(balls.size(), 25u);
+    for (std::size_t i = 1; i < balls.size(); ++i)
+        ASSERT_FALSE(balls[i]->IsComplete());
+    Frames(120);
+    for (std::size_t i = 0; i < balls.size(); ++i)
+        EXPECT_TRUE(balls[i]->IsComplete()) << i;
+}
+
+TEST_F(BallsTest, AColouredBallEnteringTheNeckTwiceIsCountedOnce) {
+    SetUpGame(Shipped(), 1);
+    UntilGaming();
+    auto* neck = manager->levelBoxObj->GetComponentsInChildren<BoxNeckCollision>(true).front();
+    SphereCtrls* ball = Balls()[0];
+    neck->OnTriggerEnter(*ball->selfCollider);
+    neck->OnTriggerEnter(*ball->selfCollider);
+    EXPECT_EQ(manager->SphereInBoxCount, 1);
+    EXPECT_TRUE(ball->isInBox);
+}
+
+TEST_F(BallsTest, AGreyBallInTheNeckVanishesAndASecondOneDoesNotRestartTheSmoke) {
+    SetUpGame(Shipped(), 2);
+    UntilGaming();
+    auto* neck = manager->levelBoxObj->GetComponentsInChildren<BoxNeckCollision>(true).front();
+    auto balls = Balls();
+    neck->OnTriggerEnter(*balls[60]->selfCollider);
+    EXPECT_FALSE(balls[60]->gameObject().activeSelf());
+    EXPECT_TRUE(manager->noCompleteDropSmoke->activeSelf());
+    Frames(60);
+    const float left = manager->TIME_NoCompleteDropSmokeShowingLeft;
+    neck->OnTriggerEnter(*balls[61]->selfCollider);
+    EXPECT_EQ(manager->TIME_NoCompleteDropSmokeShowingLeft, left);
+    EXPECT_EQ(manager->SphereEndCount, 2);
+    Frames(125);
+    EXPECT_FALSE(manager->noCompleteDropSmoke->activeSelf());
+}
+
+TEST_F(BallsTest, ABlownOutBallPassesThroughWallsOneFrameLater) {
+    SetUpGame(Shipped(), 1);
+    UntilGaming();
+    Frames(30);
+    SphereCtrls* ball = Balls()[40];
+    ASSERT_TRUE(ball->IsComplete());
+    ball->SetOutBeenAffectedByBomb({0.0f, -1.0f, 0.0f}, 1.0f);
+    EXPECT_EQ(ball->state, SphereState::Failure);
+    EXPECT_FALSE(ball->isFreezePosZ);
+    EXPECT_FALSE(ball->selfCollider->isTrigger());
+    Frames(1);
+    EXPECT_TRUE(ball->selfCollider->isTrigger());
+    // It falls through the pin and the cup and is lost at the floor sensor.
+    for (int i = 0; i < 360 && manager->gameState == GameState::Gaming; ++i)
+        Frames(1);
+    EXPECT_TRUE(ball->isEnd);
+    EXPECT_EQ(manager->gameState, GameState::End);
+    EXPECT_FALSE(manager->isWin);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "gameplay_fixture.h"
+
+namespace {
+
+using PinsTest = GameplayTest;
+
+engine::GameObject* Direct(GameManager& manager, const std::string& name) {
+    for (auto* child : manager.levelObj->transform().children()) {
+        if (child->gameObject().name() == name)
+            return &child->gameObject();
+    }
+    return nullptr;
+}
+
+TEST_F(PinsTest, ATappedPinSlidesAlongItsOwnXForFiveSecondsFromTheNextFrame) {
+    SetUpGame(Shipped(), 2);
+    UntilGaming();
+    GameManager::RayPinsPause = false;
+    engine::Transform* pin = manager->levelObj->transform().Find("1");  // slides left
+    const glm::vec3 start = pin->position();
+    TapPin("1");
+    Frames(1);  // the press is handled after this frame's slide step
+    ASSERT_EQ(manager->pinsTrans.size(), 1u);
+    EXPECT_EQ(pin->position(), start);
+    Frames(1);
+    EXPECT_NEAR(pin->position().x, start.x - 10.0f / 60.0f, 1e-4f);
+    Frames(6 * 60);
+    EXPECT_NEAR(pin->position().x, start.x - 50.0f, 10.0f / 60.0f + 1e-3f);
+    EXPECT_NEAR(pin->position().y, start.y, 1e-4f);
+    TapPin("1");
+    Frames(2);
+    EXPECT_EQ(manager->pinsTrans.size(), 1u);
+}
+
+TEST_F(PinsTest, TapsArePausedButSlidingPinsFinish) {
+    SetUpGame(Shipped(), 2);
+    UntilGaming();
+    GameManager::RayPinsPause = false;
+    TapPin("0");
+    Frames(3);
+    GameManager::RayPinsPause = true;
+    TapPin("1");
+    Frames(3);
+    ASSERT_EQ(manager->pinsTrans.size(), 1u);
+    const float before = manager->pinsCanMove[0];
+    Frames(2);
+    EXPECT_LT(manager->pinsCanMove[0], before);
+}
+
+TEST_F(PinsTest, ATapOffEveryPinChangesNothing) {
+    SetUpGame(Shipped(), 1);
+    UntilGaming();
+    GameManager::RayPinsPause = false;
+    engine::ScriptedInput::Tap({20.0f, 20.0f});
+    Frames(3);
+    EXPECT_TRUE(manager->pinsTrans.empty());
+    EXPECT_TRUE(Direct(*manager, "hand0")->activeSelf());
+}
+
+TEST_F(PinsTest, LevelTwoHandsGuideTheOrderZeroThenOne) {
+    SetUpGame(Shipped(), 2);
+    UntilGaming();
+    GameManager::RayPinsPause = false;
+    EXPECT_TRUE(Direct(*manager, "hand0")->activeSelf());
+    EXPECT_FALSE(Direct(*manager, "hand1")->activeSelf());
+    TapPin("0");
+    Frames(3);
+    EXPECT_FALSE(Direct(*manager, "hand0")->activeSelf());
+    EXPECT_TRUE(Direct(*manager, "hand1")->activeSelf());
+    const float x = Direct(*manager, "hand1")->transform().localPosition().x;
+    Frames(30);
+    EXPECT_NE(Direct(*manager, "hand1")->transform().localPosition().x, x);  // the hint moves
+    TapPin("1");
+    Frames(3);
+    EXPECT_FALSE(Direct(*manager, "hand1")->activeSelf());
+}
+
+TEST_F(PinsTest, LevelTwoTappingOneFirstHidesBothHands) {
+    SetUpGame(Shipped(), 2);
+    UntilGaming();
+    GameManager::RayPinsPause = false;
+    TapPin("1");
+    Frames(3);
+    EXPECT_FALSE(Direct(*manager, "hand0")->activeSelf());
+    EXPECT_FALSE(Direct(*manager, "hand1")->activeSelf());
+    TapPin("0");
+    Frames(3);
+    EXPECT_FALSE(Direct(*manager, "hand1")->activeSelf());
+}
+
+}  // namespace

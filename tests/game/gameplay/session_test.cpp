@@ -1,0 +1,191 @@
+#include <algorithm>
+#include <set>
+
+#include "gameplay_fixture.h"
+
+namespace {
+
+using SessionTest = GameplayTest;
+
+TEST_F(SessionTest, EntersGamingTwoSchedulerFramesAfterTheLevelIsSet) {
+    SetUpGame(Shipped(), 1);
+    Frames(1);  // first frame: the level is set behind the home screen
+    EXPECT_EQ(manager->gameState, GameState::Ready);
+    EXPECT_TRUE(GameManager::RayPinsPause);
+    UntilGaming();
+    EXPECT_EQ(manager->SphereTotalCount, 48);
+    EXPECT_EQ(manager->PassLevelSphereCount, 48);
+    EXPECT_EQ(manager->LoseFailureSphereCount, 1);
+    const auto balls = Balls();
+    ASSERT_EQ(balls.size(), 48u);
+    // The lowest row is spread by a tenth of the spacing at both ends.
+    EXPECT_NEAR(balls[32]->transform().localPosition().x, -1.064f, 1e-4f);
+    EXPECT_NEAR(balls[47]->transform().localPosition().x, 1.064f, 1e-4f);
+}
+
+TEST_F(SessionTest, WinsExactlyAtTheLastColouredBallAndOpensTheResultOneSecondLater) {
+    SetUpGame(Shipped(), 1);
+    UntilGaming();
+    for (int i = 0; i < 47; ++i)
+        manager->SphereGoInBox(true);
+    EXPECT_EQ(manager->gameState, GameState::Gaming);
+    manager->SphereGoInBox(true);
+    EXPECT_EQ(manager->gameState, GameState::End);
+    EXPECT_TRUE(manager->isWin);
+    EXPECT_TRUE(GameManager::RayPinsPause);
+    EXPECT_FALSE(UIGaming::Instance().canResetLevel);
+    // Balls still entering after the ending change the counters, not the result or the delay.
+    const float delay = manager->UIResultShowDowning;
+    manager->SphereGoInBox(false);
+    manager->SphereEnd(true);
+    EXPECT_TRUE(manager->isWin);
+    EXPECT_EQ(manager->UIResultShowDowning, delay);
+    Frames(54);
+    EXPECT_FALSE(manager->UIResultShowing);
+    EXPECT_EQ(UserInfo::GetInstance().Level(), 1);
+    Frames(8);
+    EXPECT_TRUE(manager->UIResultShowing);
+    EXPECT_TRUE(UIGaming::Instance().canResetLevel);
+    EXPECT_EQ(UserInfo::GetInstance().Level(), 2);
+}
+
+struct LossCase {
+    const char* name;
+    bool greyInCup;
+};
+
+class LossTest : public GameplayTest, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(LossTest, OneLostBallLosesAtOnceAndTheResultOpensHalfASecondLater) {
+    SetUpGame(Shipped(), 1);
+    UntilGaming();
+    if (GetParam().greyInCup) {
+        manager->SphereGoInBox(false);
+        EXPECT_TRUE(manager->noCompleteDropSmokeShowing);
+    } else {
+        manager->SphereGoInBox(true);
+        manager->SphereEnd(true);
+        EXPECT_EQ(manager->SphereInBoxCount, 0);
+    }
+    EXPECT_EQ(manager->gameState, GameState::End);
+    EXPECT_FALSE(manager->isWin);
+    Frames(25);
+    EXPECT_FALSE(manager->UIResultShowing);
+    Frames(8);
+    EXPECT_TRUE(manager->UIResultShowing);
+    EXPECT_EQ(UserInfo::GetInstance().Level(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LossTest,
+                         ::testing::Values(LossCase{"GreyBallInTheCup", true},
+                                           LossCase{"CountedBallToTheFloor", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct EventCase {
+    int storedLevel;
+    const char* expected;  // nullptr: no such event
+};
+
+class CompleteEventTest : public GameplayTest, public ::testing::WithParamInterface<EventCase> {};
+
+TEST_P(CompleteEventTest, EveryTenthStoredLevelReportsItsWin) {
+    SetUpGame(Shipped(), GetParam().storedLevel);
+    UntilGaming();
+    const int total = manager->PassLevelSphereCount;
+    for (int i = 0; i < total; ++i)
+        manager->SphereGoInBox(true);
+    ASSERT_TRUE(manager->isWin);
+    const auto types = PostedTypes();
+    const auto complete = std::count_if(types.begin(), types.end(),
+                                        [](const std::string& t) { return t.rfind("complete_", 0) == 0; });
+    if (GetParam().expected) {
+        EXPECT_EQ(complete, 1);
+        EXPECT_NE(std::find(types.begin(), types.end(), GetParam().expected), types.end());
+    } else {
+        EXPECT_EQ(complete, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CompleteEventTest,
+                         ::testing::Values(EventCase{5, nullptr}, EventCase{10, "complete_10"},
+                                           EventCase{20, "complete_20"}, EventCase{120, "complete_120"}),
+                         [](const auto& info) { return "Stored" + std::to_string(info.param.storedLevel); });
+
+TEST_F(SessionTest, PastTheLastLevelARandomBuiltInLevelIsPlayedAndALossReplaysIt) {
+    SetUpGame(Shipped(), 95);
+    UntilGaming();
+    std::vector<int> seen{manager->nowLevelShowing};
+    for (int round = 0; round < 12; ++round) {
+        manager->GameReset(true);
+        UntilGaming();
+        seen.push_back(manager->nowLevelShowing);
+    }
+    for (int level : seen) {
+        EXPECT_GE(level, 1);
+        EXPECT_LE(level, GameZone::CONFIG_LEVLE_MAX);
+    }
+    EXPECT_GT(std::set<int>(seen.begin(), seen.end()).size(), 2u);
+    const int played = manager->nowLevelShowing;
+    manager->SphereGoInBox(false);
+    manager->GameReset(false);
+    UntilGaming();
+    EXPECT_EQ(manager->nowLevelShowing, played);
+}
+
+TEST_F(SessionTest, ASplitRaisesTheTotalAndTheWinThresholdByThree) {
+    SetUpGame(Fixtures(), 1);
+    UntilGaming();
+    EXPECT_EQ(manager->SphereTotalCount, 2);
+    const glm::vec3 at = Balls()[0]->transform().localPosition();
+    Frames(90);  // the big ball drops onto the spike
+    EXPECT_EQ(manager->SphereTotalCount, 5);
+    EXPECT_EQ(manager->PassLevelSphereCount, 5);
+    const auto balls = Balls();
+    ASSERT_EQ(balls.size(), 6u);
+    EXPECT_TRUE(balls[0]->isEnd);
+    EXPECT_FALSE(balls[0]->gameObject().activeSelf());
+    for (std::size_t i = 2; i < 6; ++i) {
+        EXPECT_TRUE(balls[i]->IsComplete());
+        EXPECT_FALSE(balls[i]->canSplit);
+        EXPECT_EQ(balls[i]->transform().localScale(), glm::vec3(1.0f));
+    }
+    EXPECT_LT(at.y, 3.0f);
+}
+
+TEST_F(SessionTest, ResetReturnsEveryBallToThePoolAndHidesTheGreySmoke) {
+    SetUpGame(Shipped(), 2);
+    UntilGaming();
+    manager->SphereGoInBox(false);
+    ASSERT_TRUE(manager->noCompleteDropSmokeShowing);
+    manager->GameReset(false);
+    EXPECT_TRUE(manager->usingSpheres.empty());
+    EXPECT_FALSE(manager->noCompleteDropSmokeShowing);
+    EXPECT_FALSE(manager->noCompleteDropSmoke->activeSelf());
+    UntilGaming();
+    EXPECT_EQ(manager->SphereEndCount, 0);
+    EXPECT_EQ(manager->usingSpheres.size(), 96u);
+}
+
+TEST_F(SessionTest, NoLevelIsWonWithoutATapIn30Seconds) {
+    for (int level = 1; level <= 10; ++level) {
+        SetUpGame(Shipped(), level);
+        UntilGaming();
+        GameManager::RayPinsPause = false;
+        Frames(30 * 60);
+        EXPECT_EQ(manager->gameState, GameState::Gaming) << "level " << level;
+        EXPECT_EQ(manager->SphereInBoxCount, 0) << "level " << level;
+        ResetAll();
+    }
+}
+
+TEST_F(SessionTest, TappingTheWrongPinFirstInLevelTwoLoses) {
+    SetUpGame(Shipped(), 2);
+    UntilGaming();
+    GameManager::RayPinsPause = false;
+    TapPin("1");
+    Frames(6 * 60);
+    EXPECT_EQ(manager->gameState, GameState::End);
+    EXPECT_FALSE(manager->isWin);
+}
+
+}  // namespace
