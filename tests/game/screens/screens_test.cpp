@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "engine/ui/button.h"
 #include "engine/ui/localization.h"
 #include "engine/ui/pointer.h"
@@ -113,6 +115,20 @@ TEST_F(ScreenFlowTest, HomeTapStartsPlayWithTheLevelLabel) {
     EXPECT_EQ(gaming->transform().Find("levelshow")->gameObject().GetComponent<engine::Text>()->text(),
               "Level 7");
     EXPECT_EQ(audio->volumes.size(), 1u) << "the full-screen tap clicks from its handler";
+}
+
+TEST_F(ScreenFlowTest, StartPromptBobsAndPulsesForEver) {
+    engine::Transform& prompt = home->transform().Find("starttext")->gameObject().transform();
+    float lowest = 0.0f;
+    float largest = 1.0f;
+    for (int frame = 0; frame < 60 * 5; ++frame) {
+        Frames(1);
+        lowest = std::min(lowest, prompt.localPosition().y);
+        largest = std::max(largest, prompt.localScale().x);
+    }
+    EXPECT_NEAR(lowest, -60.0f, 0.5f);
+    EXPECT_NEAR(largest, 1.1f, 0.005f);
+    EXPECT_GT(engine::tween::ActiveTweens(), 1) << "still looping after five seconds";
 }
 
 TEST_F(ScreenFlowTest, InitLeavesEveryScreenAsItsSceneObjectSetIt) {
