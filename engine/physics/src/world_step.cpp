@@ -35,8 +35,8 @@ void WorldImpl::AddForce(BodyEntry& entry, const glm::vec3& force) {
 }
 
 void WorldImpl::Step(float dt) {
-    SyncTransforms();
     UseGlobals();
+    SyncTransforms();
     const float pass = dt / static_cast<float>(settings_.substeps);
     for (int i = 0; i < settings_.substeps; ++i) {
         // Bullet clears forces after every pass; a Force-mode force acts over the whole step.

@@ -52,7 +52,7 @@ TEST_P(AllHitsTest, HitsComeNearestFirstWithinCapacityLengthAndMask) {
     ASSERT_EQ(count, static_cast<int>(c.expected.size()));
     EXPECT_EQ(Names(hits, count), c.expected);
     for (int i = 0; i < count; ++i) {
-        const float center = static_cast<float>(hits[i].collider->transform().position().x);
+        const float center = hits[i].collider->transform().position().x;
         EXPECT_NEAR(hits[i].distance, center - 0.2f, 1e-4f);
         EXPECT_NEAR(hits[i].point.x, center - 0.2f, 1e-4f);
         EXPECT_NEAR(hits[i].normal.x, -1.0f, 1e-3f);

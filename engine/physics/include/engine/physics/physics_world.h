@@ -47,11 +47,13 @@ struct PhysicsSettings {
 /// Install it with engine().SetPhysics(&world); the engine calls FixedStep once per fixed step.
 /// After each step the contact-begin and trigger-enter events of that step are dispatched, ordered by
 /// the pair of colliders (the one that entered the world first leads). Each side's collider object
-/// receives OnCollisionEnter / OnTriggerEnter on every component, and so does the object of the
-/// rigid body it belongs to when that is another object. Collision::gameObject is the other side's
-/// rigid body object when it has one. Events between two triggers, or a trigger and any collider,
-/// need a rigid body on one side; contacts need a dynamic (non-kinematic) body on one side.
-/// Bullet keeps some settings in process-wide globals; each world sets them again before it steps.
+/// receives OnCollisionEnter / OnTriggerEnter on every component (disabled ones too, so that a
+/// handler can enable itself), and so does the object of the rigid body it belongs to when that is
+/// another object. Collision::gameObject is the other side's rigid body object when it has one.
+/// A side whose object a handler deactivated hears nothing more. Events between two triggers, or a
+/// trigger and any collider, need a rigid body on one side; contacts need a dynamic (non-kinematic)
+/// body on one side. Bullet keeps some settings in process-wide globals; each world sets them again
+/// before it steps.
 class PhysicsWorld final : public FixedStepper {
   public:
     /// Takes in the colliders and bodies of active objects that already exist.
