@@ -101,15 +101,16 @@ bool GameHost::Screenshot(const std::filesystem::path&, std::string& error) {
 void GameHost::Observe(double now) {
     const GameManager* game = GameManager::Instance();
     const int state = game ? static_cast<int>(game->gameState) : -1;
-    if (state == lastState_) return;
-    if (state == static_cast<int>(GameState::Gaming)) {
+    if (state != lastState_) {
+        levelRunning_ = false;
+        if (state == static_cast<int>(GameState::End)) (game->isWin ? levelsWon_ : levelsLost_) += 1;
+        lastState_ = state;
+    }
+    // A level starts for the player once it can be played: in Gaming with the bar shown and no ad.
+    if (!levelRunning_ && state == static_cast<int>(GameState::Gaming) && InState("gaming")) {
         levelStart_ = now;
         levelRunning_ = true;
-    } else {
-        levelRunning_ = false;
     }
-    if (state == static_cast<int>(GameState::End)) (game->isWin ? levelsWon_ : levelsLost_) += 1;
-    lastState_ = state;
 }
 
 std::string GameHost::ReportJson() const {
