@@ -1,3 +1,4 @@
+#include "game/gameplay/bomb_collision.h"
 #include "gameplay_fixture.h"
 
 namespace {
@@ -62,6 +63,26 @@ TEST_F(BallsTest, ABlownOutBallPassesThroughWallsOneFrameLater) {
     EXPECT_TRUE(ball->isEnd);
     EXPECT_EQ(manager->gameState, GameState::End);
     EXPECT_FALSE(manager->isWin);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BallsTest, LeavingTheStructureReleasesBallsAndBombsFromThePlane) {
+    SetUpGame(Fixtures(), 3);
+    UntilGaming();
+    engine::GameObject* holder = engine::engine().CreateGameObject("Out");
+    auto* out = holder->AddComponent<StructureOutCollision>();
+    SphereCtrls* ball = Balls()[0];
+    out->OnTriggerEnter(*ball->selfCollider);
+    EXPECT_FALSE(ball->isFreezePosZ);
+    EXPECT_EQ(ball->selfRigidbody->constraints(), engine::RigidbodyConstraints::None);
+    auto* bomb = manager->levelObj->transform().Find("Bomb0")->gameObject().GetComponent<BombCollision>();
+    out->OnTriggerEnter(*bomb->gameObject().GetComponent<engine::SphereCollider>());
+    EXPECT_FALSE(bomb->isFreezePosZ);
+    EXPECT_FALSE(bomb->isBombing);
+    EXPECT_EQ(manager->bombingAndExplorerType.at(bomb->gameObject().id()), BombExplorerType::SphereCast);
 }
 
 }  // namespace

@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +18,6 @@
 #include "engine/physics/register_components.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/player_prefs.h"
-#include "engine/render/material.h"
 #include "engine/render/render_content.h"
 #include "engine/services/services.h"
 #include "engine/tween/tween.h"
@@ -75,6 +71,7 @@ class GameplayTest : public ::testing::Test {
         engine::tween::ResetForTests();
         engine::Input::ResetForTests();
         engine::PlayerPrefs::ResetForTests();
+        engine::content::Resources::ResetForTests();
         engine::Engine::ResetForTests();
     }
 
@@ -91,18 +88,6 @@ class GameplayTest : public ::testing::Test {
         engine::RegisterRenderAssets(*loader);
         engine::RegisterUiAssets(*loader);
         engine::RegisterAudioAssets(*loader);
-        // The shipped material files spell the shading in lower case, which the material reader refuses.
-        loader->RegisterType<engine::Material>(
-            {".json"},
-            [](const std::filesystem::path& file, const std::string&) -> engine::content::AssetReadResult {
-                std::ifstream in(file, std::ios::binary);
-                std::stringstream text;
-                text << in.rdbuf();
-                std::string body = std::regex_replace(text.str(), std::regex("\"lit\""), "\"Lit\"");
-                std::string error;
-                auto material = engine::Material::Parse(body, file.string(), error);
-                return {material, error};
-            });
         engine::content::Resources::SetLoader(loader);
         engine::content::Resources::SetErrorHandler(
             [this](const std::string& m) { contentErrors.push_back(m); });

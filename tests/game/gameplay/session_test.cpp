@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 #include "gameplay_fixture.h"
@@ -186,6 +187,37 @@ TEST_F(SessionTest, TappingTheWrongPinFirstInLevelTwoLoses) {
     Frames(6 * 60);
     EXPECT_EQ(manager->gameState, GameState::End);
     EXPECT_FALSE(manager->isWin);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SessionTest, AReferencePathThatFindsNothingIsAContentError) {
+    SetUpGame(Shipped(), 1);
+    engine::GameObject* holder = engine::engine().CreateGameObject("Second");
+    holder->SetActive(false);
+    auto* second = holder->AddComponent<GameManager>();
+    second->referencePaths = {{"UIHomeObj", "Canvas/NoSuchScreen"}};
+    contentErrors.clear();
+    holder->SetActive(true);
+    ASSERT_EQ(contentErrors.size(), 1u);
+    EXPECT_NE(contentErrors[0].find("UIHomeObj"), std::string::npos);
+    EXPECT_NE(contentErrors[0].find("Canvas/NoSuchScreen"), std::string::npos);
+}
+
+TEST_F(SessionTest, ABrokenLevelFileIsReportedWhenTheTableIsRead) {
+    const auto dir = std::filesystem::path(TUMBRIX_BINARY_DIR) / "test-data" / "gameplay" / "broken";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "level_01.json") << R"({"level": 1, "groups": [], "cup": {"x": 0}, "solution": []})";
+    ResetAll();
+    LevelBuilder::SetLevelsFolder(dir);
+    engine::content::Resources::SetErrorHandler([this](const std::string& m) { contentErrors.push_back(m); });
+    EXPECT_TRUE(GameZone::GetConfig(1).SphereConfigs.empty());
+    ASSERT_EQ(contentErrors.size(), 1u);
+    EXPECT_NE(contentErrors[0].find("level_01.json"), std::string::npos);
+    EXPECT_NE(contentErrors[0].find("$.cup.y"), std::string::npos) << contentErrors[0];
 }
 
 }  // namespace
