@@ -10,9 +10,13 @@
 
 /// A level file read whole: its table entry, its solution and the JSON it was read from.
 struct LevelFile {
+    /// The level number.
     int level = 0;
+    /// The file it was read from.
     std::filesystem::path file;
+    /// Its level table entry.
     LevelConfig config;
+    /// Its stored solution.
     std::vector<SolutionStep> solution;
     /// The parsed document, kept for building the template.
     std::string text;

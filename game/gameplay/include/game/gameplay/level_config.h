@@ -6,8 +6,11 @@
 
 /// One rectangular group of balls of a level.
 struct LevelSphereConfig {
+    /// The group's balls start coloured.
     bool IsComplete = false;
+    /// Each ball splits into four on a spike.
     bool canSplit = false;
+    /// The lowest row's ends are spread by a tenth of the spacing.
     bool isDisperse = false;
     /// Uniform ball scale; neighbouring centres are RADIUS_SPHERE * Scale apart.
     float Scale = 1.0f;
@@ -23,7 +26,9 @@ struct LevelSphereConfig {
 
 /// One level: its ball groups and how many coloured balls must reach the cup (-1: all).
 struct LevelConfig {
+    /// Coloured balls needed in the cup; -1 for every ball.
     std::int32_t PassLevelCount = 0;
+    /// Ball groups, spawned in order.
     std::vector<LevelSphereConfig> SphereConfigs;
 };
 

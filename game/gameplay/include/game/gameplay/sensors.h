@@ -8,6 +8,7 @@ class BoxNeckCollision : public engine::ComponentOf<BoxNeckCollision> {
   public:
     /// Called with true for a coloured ball, false for a grey or blown-out one.
     engine::BasicAction<bool> SphereIn;
+    /// Reacts to what entered the volume.
     void OnTriggerEnter(engine::Collider& other) override;
 };
 
@@ -16,12 +17,14 @@ class SphereEndCollision : public engine::ComponentOf<SphereEndCollision> {
   public:
     /// Called with whether the ball had been counted in the cup.
     engine::BasicAction<bool> SphereEnd;
+    /// Reacts to what entered the volume.
     void OnTriggerEnter(engine::Collider& other) override;
 };
 
 /// Where balls and bombs leave the structure: they are released from the Z = 0 plane.
 class StructureOutCollision : public engine::ComponentOf<StructureOutCollision> {
   public:
+    /// Reacts to what entered the volume.
     void OnTriggerEnter(engine::Collider& other) override;
 };
 

@@ -20,34 +20,57 @@ class SphereCtrls : public engine::ComponentOf<SphereCtrls> {
     /// A clone finds its own renderer, collider and body in Awake.
     SphereCtrls(const SphereCtrls& other);
 
+    /// Grey, coloured or blown out.
     SphereState state = SphereState::Common;
+    /// The ball's renderer.
     engine::Handle<engine::MeshRenderer> selfMeshRenderer;
+    /// The ball's collider.
     engine::Handle<engine::SphereCollider> selfCollider;
+    /// The bomb's body.
     engine::Handle<engine::Rigidbody> selfRigidbody;
+    /// Each ball splits into four on a spike.
     bool canSplit = false;
     /// Called with (is coloured, local position) when the ball splits on a spike.
     engine::BasicAction<bool, glm::vec3> SplitCall;
+    /// The collider's trigger flag as last set.
     bool isTrigger = false;
+    /// The body is held in the Z = 0 plane.
     bool isFreezePosZ = true;
+    /// The ball has been counted in the cup.
     bool isInBox = false;
+    /// The ball is finished: lost, removed in the neck, or split.
     bool isEnd = false;
+    /// The ball has been blown out by a blast.
     bool beenAffectedByBomb = false;
 
+    /// Finds the bomb's object and body.
     void Awake() override;
+    /// A ball, a bomb or the cup's rim sets the bomb off.
     void OnCollisionEnter(const engine::Collision& collision) override;
 
     /// Prepares a ball taken from the pool.
     void ResetSphere(bool isCompleted, bool isCanSplit);
+    /// Sets the collider's trigger flag when it differs.
     void SetTriggerVisible(bool triggerOn);
+    /// Holds the body in its Z plane, or releases it.
     void SetFreezePosZ(bool freeze);
+    /// Colours the ball with a random coloured material and re-reports its contacts.
     void SetComplete();
+    /// Greys the ball.
     void SetCommon();
+    /// SetComplete or SetCommon.
     void Set(bool isComplete);
+    /// The ball is coloured.
     bool IsComplete() const { return state == SphereState::Complete; }
+    /// The ball has been counted in the cup.
     bool IsInBox() const { return isInBox; }
+    /// Sets isInBox.
     void SetInBox(bool inBox) { isInBox = inBox; }
+    /// The ball is finished.
     bool IsEnd() const { return isEnd; }
+    /// Sets isEnd.
     void SetIsEnd(bool end) { isEnd = end; }
+    /// The ball's scene object.
     engine::GameObject* GetSelfGo() const { return &gameObject(); }
     /// Puts the body to sleep before the ball goes back to the pool.
     void Clear();
