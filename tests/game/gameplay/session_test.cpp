@@ -137,20 +137,25 @@ TEST_F(SessionTest, ASplitRaisesTheTotalAndTheWinThresholdByThree) {
     SetUpGame(Fixtures(), 1);
     UntilGaming();
     EXPECT_EQ(manager->SphereTotalCount, 2);
-    const glm::vec3 at = Balls()[0]->transform().localPosition();
-    Frames(90);  // the big ball drops onto the spike
+    for (int i = 0; i < 120 && manager->usingSpheres.size() == 2; ++i)
+        Frames(1);  // the big ball drops onto the spike
     EXPECT_EQ(manager->SphereTotalCount, 5);
     EXPECT_EQ(manager->PassLevelSphereCount, 5);
     const auto balls = Balls();
     ASSERT_EQ(balls.size(), 6u);
     EXPECT_TRUE(balls[0]->isEnd);
     EXPECT_FALSE(balls[0]->gameObject().activeSelf());
-    for (std::size_t i = 2; i < 6; ++i) {
-        EXPECT_TRUE(balls[i]->IsComplete());
-        EXPECT_FALSE(balls[i]->canSplit);
-        EXPECT_EQ(balls[i]->transform().localScale(), glm::vec3(1.0f));
+    const glm::vec3 split = balls[0]->transform().localPosition();
+    const glm::vec2 offsets[] = {{-0.04f, 0.04f}, {0.04f, 0.04f}, {-0.04f, -0.04f}, {0.04f, -0.04f}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        SphereCtrls* child = balls[2 + k];
+        EXPECT_TRUE(child->IsComplete());
+        EXPECT_FALSE(child->canSplit);
+        EXPECT_EQ(child->transform().localScale(), glm::vec3(1.0f));
+        // Spawned at its offset during the step of the split; at most a step of motion since.
+        EXPECT_NEAR(child->transform().localPosition().x, split.x + offsets[k].x, 0.03f) << k;
+        EXPECT_NEAR(child->transform().localPosition().y, split.y + offsets[k].y, 0.03f) << k;
     }
-    EXPECT_LT(at.y, 3.0f);
 }
 
 TEST_F(SessionTest, ResetReturnsEveryBallToThePoolAndHidesTheGreySmoke) {
