@@ -75,6 +75,19 @@ TEST_F(PinsTest, LevelTwoHandsGuideTheOrderZeroThenOne) {
     EXPECT_FALSE(Direct(*manager, "hand1")->activeSelf());
 }
 
+TEST_F(PinsTest, LevelOneHandIsHiddenByTheTapAndMovesUntilThen) {
+    SetUpGame(Shipped(), 1);
+    UntilGaming();
+    GameManager::RayPinsPause = false;
+    engine::GameObject* hand = Direct(*manager, "hand0");
+    const float x = hand->transform().localPosition().x;
+    Frames(30);
+    EXPECT_LT(hand->transform().localPosition().x, x);  // sliding towards 0.8
+    TapPin("0");
+    Frames(2);
+    EXPECT_FALSE(hand->activeSelf());
+}
+
 TEST_F(PinsTest, LevelTwoTappingOneFirstHidesBothHands) {
     SetUpGame(Shipped(), 2);
     UntilGaming();
