@@ -59,7 +59,14 @@ void GameZone::Init(engine::Action CompleteCall) {
                 break;
         }
     };
-    CoroutineUtils::Instance()->DelayFrameLoop(4, 2, step, CompleteCall);
+    if (CoroutineUtils* scheduler = CoroutineUtils::Instance()) {
+        scheduler->DelayFrameLoop(4, 2, step, CompleteCall);
+        return;
+    }
+    // Without the scheduler (a scene set up by hand) the steps run at once.
+    for (int i = 0; i < 4; ++i)
+        step(i);
+    CompleteCall();
 }
 
 void GameZone::LoadLevelConfigs() {
