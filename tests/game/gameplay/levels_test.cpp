@@ -35,3 +35,32 @@ INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevelTest, ::testing::ValuesIn(AllLevels
                          });
 
 }  // namespace
+
+namespace {
+
+using BombLevelTest = GameplayTest;
+
+TEST_F(BombLevelTest, LevelTensBombMustGoFirstAndBreaksTheNeck) {
+    SetUpGame(Shipped(), 10);
+    UntilGaming();
+    GameManager::RayPinsPause = false;
+    engine::Transform* box = manager->levelBoxObj.get() ? &manager->levelBoxObj->transform() : nullptr;
+    ASSERT_NE(box, nullptr);
+    PlaySolution(30.0);
+    EXPECT_TRUE(manager->isWin);
+    EXPECT_FALSE(box->Find("Neck")->gameObject().activeSelf());
+    EXPECT_TRUE(box->Find("AfterBomb")->gameObject().activeSelf());
+}
+
+TEST_F(BombLevelTest, LevelTenIsLostWhenThePileFallsOnTheBomb) {
+    SetUpGame(Shipped(), 10);
+    UntilGaming();
+    GameManager::RayPinsPause = false;
+    TapPin("0");
+    for (int i = 0; i < 6 * 60 && manager->gameState == GameState::Gaming; ++i)
+        Frames(1);
+    EXPECT_EQ(manager->gameState, GameState::End);
+    EXPECT_FALSE(manager->isWin);
+}
+
+}  // namespace
