@@ -1,0 +1,687 @@
+#include "engine/render/gl_renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <map>
+#include <set>
+
+#include "engine/content/resources.h"
+#include "engine/core/camera.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/input/letterbox.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "gl/gl_functions.h"
+#include "gl/images.h"
+#include "gl/meshes.h"
+#include "gl/shaders.h"
+#include "gl/text_atlas.h"
+
+namespace engine {
+namespace {
+
+using gl::Functions;
+
+// One instance of the lit shader: model matrix, colour, flags (lit, two-sided).
+struct Instance {
+    glm::mat4 model;
+    glm::vec4 color;
+    glm::vec4 flags;
+};
+
+struct QuadVertex {
+    glm::vec3 position;
+    glm::vec2 uv;
+    glm::vec4 color;  // premultiplied
+};
+
+struct GpuMesh {
+    GLuint vao = 0;
+    GLuint vertices = 0;
+    GLuint indices = 0;
+    GLsizei count = 0;
+};
+
+struct Program {
+    GLuint id = 0;
+    std::map<std::string, GLint> uniforms;
+    GLint Uniform(const Functions& gl, const char* name) {
+        auto it = uniforms.find(name);
+        if (it == uniforms.end())
+            it = uniforms.emplace(name, gl.GetUniformLocation(id, name)).first;
+        return it->second;
+    }
+};
+
+glm::vec4 Premultiply(glm::vec4 c) {
+    return {glm::vec3(c) * c.a, c.a};
+}
+
+std::uint32_t Hash(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+float Unit(std::uint32_t seed) {
+    return static_cast<float>(Hash(seed) & 0xFFFFFF) / static_cast<float>(0xFFFFFF);
+}
+
+constexpr GLuint kInstanceAttribute = 2;
+constexpr std::size_t kMaxQuadVertices = 6 * 4096;
+
+}  // namespace
+
+struct GlRenderer::Impl {
+    Functions gl;
+    std::string version;
+    bool desktop = false;
+    Program lit;
+    Program quad;
+    std::map<MeshKind, GpuMesh> meshes;
+    GLuint instanceBuffer = 0;
+    GLuint quadVao = 0;
+    GLuint quadBuffer = 0;
+    GLuint white = 0;
+    GLuint dot = 0;
+    std::map<std::string, GLuint> textures;
+    std::set<std::string> missingNamedMeshes;
+    std::unique_ptr<gl::TextAtlas> text;
+    std::vector<OverlayItem> overlay;
+    glm::ivec2 drawable{540, 960};
+    int drawCalls = 0;
+
+    std::vector<QuadVertex> quads;
+    GLuint quadTexture = 0;
+
+    ~Impl();
+    bool Init(GlProcLoader loader, std::string& error);
+    bool Build(Program& program, const char* vertex, const char* fragment, std::string& error);
+    void Upload(MeshKind kind, const gl::MeshData& data);
+    GLuint MakeTexture(const gl::Picture& picture, bool mipmaps);
+    GLuint Texture(const std::string& sprite);
+
+    Letterbox Box() const { return Letterbox{glm::vec2(drawable)}; }
+    void CanvasViewport(const Letterbox& box);
+    void Frame();
+    void Background();
+    void World(const Camera& camera);
+    void Sprites(const glm::mat4& viewProjection);
+    void Particles(const glm::mat4& view, const glm::mat4& viewProjection);
+    void Ui();
+    void Overlay();
+    void DrawText(const std::string& s, int fontSize, bool bold, TextAnchor anchor, const Rect& rect,
+                  glm::vec4 color, float scale);
+
+    void BeginQuads(const glm::mat4& matrix);
+    void PushQuad(const std::array<glm::vec3, 4>& corners, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
+                  GLuint texture);
+    void PushRect(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
+                  GLuint texture);
+    void FlushQuads();
+};
+
+GlRenderer::Impl::~Impl() {
+    text.reset();
+    for (auto& [kind, mesh] : meshes) {
+        gl.DeleteVertexArrays(1, &mesh.vao);
+        gl.DeleteBuffers(1, &mesh.vertices);
+        gl.DeleteBuffers(1, &mesh.indices);
+    }
+    for (auto& [path, texture] : textures)
+        if (texture)
+            gl.DeleteTextures(1, &texture);
+    if (gl.DeleteTextures) {
+        gl.DeleteTextures(1, &white);
+        gl.DeleteTextures(1, &dot);
+        gl.DeleteBuffers(1, &instanceBuffer);
+        gl.DeleteBuffers(1, &quadBuffer);
+        gl.DeleteVertexArrays(1, &quadVao);
+        gl.DeleteProgram(lit.id);
+        gl.DeleteProgram(quad.id);
+    }
+}
+
+bool GlRenderer::Impl::Build(Program& program, const char* vertex, const char* fragment, std::string& error) {
+    const std::string header = desktop ? "#version 330 core\n" : "#version 300 es\n";
+    auto compile = [&](GLenum type, const char* body) -> GLuint {
+        const std::string source = header + body;
+        const char* text = source.c_str();
+        const GLuint shader = gl.CreateShader(type);
+        gl.ShaderSource(shader, 1, &text, nullptr);
+        gl.CompileShader(shader);
+        GLint ok = 0;
+        gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+            error = std::string("shader did not compile: ") + log;
+            gl.DeleteShader(shader);
+            return 0;
+        }
+        return shader;
+    };
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment) : 0;
+    if (!fs) {
+        if (vs)
+            gl.DeleteShader(vs);
+        return false;
+    }
+    program.id = gl.CreateProgram();
+    gl.AttachShader(program.id, vs);
+    gl.AttachShader(program.id, fs);
+    gl.LinkProgram(program.id);
+    gl.DeleteShader(vs);
+    gl.DeleteShader(fs);
+    GLint ok = 0;
+    gl.GetProgramiv(program.id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        gl.GetProgramInfoLog(program.id, sizeof log, nullptr, log);
+        error = std::string("shaders did not link: ") + log;
+        return false;
+    }
+    return true;
+}
+
+void GlRenderer::Impl::Upload(MeshKind kind, const gl::MeshData& data) {
+    GpuMesh mesh;
+    gl.GenVertexArrays(1, &mesh.vao);
+    gl.BindVertexArray(mesh.vao);
+    gl.GenBuffers(1, &mesh.vertices);
+    gl.BindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(gl::Vertex)),
+                  data.vertices.data(), GL_STATIC_DRAW);
+    gl.EnableVertexAttribArray(0);
+    gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(gl::Vertex), nullptr);
+    gl.EnableVertexAttribArray(1);
+    gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(gl::Vertex),
+                           reinterpret_cast<const void*>(offsetof(gl::Vertex, normal)));
+    gl.GenBuffers(1, &mesh.indices);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+    gl.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                  static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)), data.indices.data(),
+                  GL_STATIC_DRAW);
+    mesh.count = static_cast<GLsizei>(data.indices.size());
+    gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (GLuint i = 0; i < 6; ++i) {
+        const GLuint location = kInstanceAttribute + i;
+        gl.EnableVertexAttribArray(location);
+        gl.VertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                               reinterpret_cast<const void*>(i * sizeof(glm::vec4)));
+        gl.VertexAttribDivisor(location, 1);
+    }
+    gl.BindVertexArray(0);
+    meshes[kind] = mesh;
+}
+
+GLuint GlRenderer::Impl::MakeTexture(const gl::Picture& picture, bool mipmaps) {
+    GLuint texture = 0;
+    gl.GenTextures(1, &texture);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                  picture.rgba.data());
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (mipmaps)
+        gl.GenerateMipmap(GL_TEXTURE_2D);
+    return texture;
+}
+
+GLuint GlRenderer::Impl::Texture(const std::string& sprite) {
+    if (auto it = textures.find(sprite); it != textures.end())
+        return it->second;
+    gl::Picture picture;
+    GLuint texture = 0;
+    const auto path = content::DefaultGeneratedContentRoot() / (sprite + ".png");
+    if (gl::ReadPng(path, picture)) {
+        // Premultiplied so that filtering never darkens the transparent edges.
+        for (std::size_t i = 0; i < picture.rgba.size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                picture.rgba[i + c] =
+                    static_cast<std::uint8_t>((picture.rgba[i + c] * picture.rgba[i + 3] + 127) / 255);
+        texture = MakeTexture(picture, true);
+    } else {
+        log::Warn("picture \"" + sprite + "\" not found at " + path.string() + "; drawn as its colour");
+    }
+    textures[sprite] = texture;
+    return texture;
+}
+
+bool GlRenderer::Impl::Init(GlProcLoader loader, std::string& error) {
+    if (!gl::Load(loader, gl, error))
+        return false;
+    const auto* v = reinterpret_cast<const char*>(gl.GetString(GL_VERSION));
+    version = v ? v : "";
+    desktop = version.find("OpenGL ES") == std::string::npos;
+    if (!Build(lit, gl::kLitVertex, gl::kLitFragment, error) ||
+        !Build(quad, gl::kQuadVertex, gl::kQuadFragment, error))
+        return false;
+
+    gl.GenBuffers(1, &instanceBuffer);
+    Upload(MeshKind::Sphere, gl::MakeSphere(40, 24));
+    Upload(MeshKind::Box, gl::MakeBox());
+    Upload(MeshKind::Cylinder, gl::MakeCylinder(32));
+    Upload(MeshKind::Capsule, gl::MakeCapsule(32, 10));
+    Upload(MeshKind::Cup, gl::MakeCup(40));
+
+    gl.GenVertexArrays(1, &quadVao);
+    gl.BindVertexArray(quadVao);
+    gl.GenBuffers(1, &quadBuffer);
+    gl.BindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kMaxQuadVertices * sizeof(QuadVertex)), nullptr,
+                  GL_DYNAMIC_DRAW);
+    gl.EnableVertexAttribArray(0);
+    gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), nullptr);
+    gl.EnableVertexAttribArray(1);
+    gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                           reinterpret_cast<const void*>(offsetof(QuadVertex, uv)));
+    gl.EnableVertexAttribArray(2);
+    gl.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                           reinterpret_cast<const void*>(offsetof(QuadVertex, color)));
+    gl.BindVertexArray(0);
+
+    white = MakeTexture({1, 1, {255, 255, 255, 255}}, false);
+    // A soft round dot for particles, premultiplied white.
+    gl::Picture dotPicture{64, 64, std::vector<std::uint8_t>(64 * 64 * 4)};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float d = glm::length(glm::vec2(x - 31.5f, y - 31.5f)) / 32.0f;
+            const float a = std::clamp(1.0f - d, 0.0f, 1.0f);
+            const auto b = static_cast<std::uint8_t>(std::lround(255.0f * a * a));
+            std::memset(&dotPicture.rgba[static_cast<std::size_t>(y * 64 + x) * 4], b, 4);
+        }
+    dot = MakeTexture(dotPicture, true);
+
+    text = std::make_unique<gl::TextAtlas>(gl);
+    if (!text->error().empty())
+        log::Warn(text->error() + "; texts are not drawn");
+    return true;
+}
+
+void GlRenderer::Impl::CanvasViewport(const Letterbox& box) {
+    const float scale = box.Scale();
+    const glm::vec2 offset = box.Offset();
+    const int x = static_cast<int>(std::lround(offset.x));
+    const int w = static_cast<int>(std::lround(Letterbox::kCanvasSize.x * scale));
+    const int h = static_cast<int>(std::lround(Letterbox::kCanvasSize.y * scale));
+    const int y = drawable.y - static_cast<int>(std::lround(offset.y)) - h;
+    gl.Viewport(x, y, w, h);
+    gl.Scissor(x, y, w, h);
+}
+
+void GlRenderer::Impl::BeginQuads(const glm::mat4& matrix) {
+    gl.UseProgram(quad.id);
+    gl.UniformMatrix4fv(quad.Uniform(gl, "uMatrix"), 1, GL_FALSE, glm::value_ptr(matrix));
+    gl.Uniform1i(quad.Uniform(gl, "uTexture"), 0);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindVertexArray(quadVao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+}
+
+void GlRenderer::Impl::PushQuad(const std::array<glm::vec3, 4>& c, glm::vec2 uvMin, glm::vec2 uvMax,
+                                glm::vec4 color, GLuint texture) {
+    if (texture != quadTexture || quads.size() + 6 > kMaxQuadVertices)
+        FlushQuads();
+    quadTexture = texture;
+    const glm::vec4 p = Premultiply(color);
+    const QuadVertex a{c[0], {uvMin.x, uvMax.y}, p}, b{c[1], {uvMax.x, uvMax.y}, p},
+        d{c[2], {uvMax.x, uvMin.y}, p}, e{c[3], {uvMin.x, uvMin.y}, p};
+    quads.insert(quads.end(), {a, b, d, a, d, e});
+}
+
+void GlRenderer::Impl::PushRect(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax,
+                                glm::vec4 color, GLuint texture) {
+    PushQuad({glm::vec3(min, 0.0f), glm::vec3(max.x, min.y, 0.0f), glm::vec3(max, 0.0f),
+              glm::vec3(min.x, max.y, 0.0f)},
+             uvMin, uvMax, color, texture);
+}
+
+void GlRenderer::Impl::FlushQuads() {
+    if (quads.empty())
+        return;
+    gl.BindTexture(GL_TEXTURE_2D, quadTexture ? quadTexture : white);
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(QuadVertex)), quads.data(),
+                  GL_STREAM_DRAW);
+    gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quads.size()));
+    ++drawCalls;
+    quads.clear();
+}
+
+void GlRenderer::Impl::Background() {
+    // A soft sky from top to bottom behind the world.
+    BeginQuads(glm::mat4(1.0f));
+    const glm::vec4 top{0.55f, 0.74f, 0.93f, 1.0f}, bottom{0.86f, 0.92f, 0.98f, 1.0f};
+    const QuadVertex a{{-1, -1, 0}, {0, 0}, bottom}, b{{1, -1, 0}, {0, 0}, bottom}, c{{1, 1, 0}, {0, 0}, top},
+        d{{-1, 1, 0}, {0, 0}, top};
+    quadTexture = white;
+    quads.insert(quads.end(), {a, b, c, a, c, d});
+    FlushQuads();
+}
+
+void GlRenderer::Impl::World(const Camera& camera) {
+    const Letterbox box = Box();
+    const float scale = box.Scale();
+    const glm::vec2 offset = box.Offset();
+    const PixelRect& r = camera.pixelRect();
+    const int canvasBottom =
+        drawable.y - static_cast<int>(std::lround(offset.y + Letterbox::kCanvasSize.y * scale));
+    const int x = static_cast<int>(std::lround(offset.x + r.x * scale));
+    const int y = canvasBottom + static_cast<int>(std::lround(r.y * scale));
+    const int w = static_cast<int>(std::lround(r.width * scale));
+    const int h = static_cast<int>(std::lround(r.height * scale));
+    gl.Viewport(x, y, w, h);
+
+    const glm::mat4 view = camera.worldToCameraMatrix();
+    const glm::mat4 viewProjection = camera.projectionMatrix() * view;
+    const glm::vec3 cameraPosition = glm::vec3(glm::inverse(view)[3]);
+
+    std::map<MeshKind, std::vector<Instance>> opaque;
+    std::vector<std::pair<float, std::pair<MeshKind, Instance>>> blended;
+    for (MeshRenderer* renderer : MeshRenderer::enabledRenderers()) {
+        MeshKind kind = renderer->mesh();
+        if (kind == MeshKind::Named) {
+            if (missingNamedMeshes.insert(renderer->meshName()).second)
+                log::Warn("mesh \"" + renderer->meshName() + "\" is not built in; drawn as a box");
+            kind = MeshKind::Box;
+        }
+        for (const auto& material : renderer->sharedMaterials()) {
+            const glm::vec4 color = material ? material->color() : glm::vec4(1.0f, 0.0f, 1.0f, 1.0f);
+            const bool litShading = !material || material->shading() == Shading::Lit;
+            Instance instance{renderer->gameObject().transform().localToWorldMatrix(),
+                              color,
+                              {litShading ? 1.0f : 0.0f, kind == MeshKind::Cup ? 1.0f : 0.0f, 0.0f, 0.0f}};
+            if (color.a < 0.999f) {
+                const float depth = glm::length(glm::vec3(instance.model[3]) - cameraPosition);
+                blended.push_back({depth, {kind, instance}});
+            } else {
+                opaque[kind].push_back(instance);
+            }
+            // A renderer without materials still draws once, in the missing-material colour.
+            if (!material)
+                break;
+        }
+        if (renderer->sharedMaterials().empty())
+            opaque[kind].push_back({renderer->gameObject().transform().localToWorldMatrix(),
+                                    {1.0f, 0.0f, 1.0f, 1.0f},
+                                    {1.0f, 0.0f, 0.0f, 0.0f}});
+    }
+
+    gl.Enable(GL_DEPTH_TEST);
+    gl.DepthMask(GL_TRUE);
+    gl.UseProgram(lit.id);
+    gl.UniformMatrix4fv(lit.Uniform(gl, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    gl.Uniform3fv(lit.Uniform(gl, "uCameraPosition"), 1, glm::value_ptr(cameraPosition));
+    // From the upper left, on the camera's side.
+    const glm::vec3 light = glm::normalize(glm::vec3(-0.45f, 0.75f, -0.6f));
+    gl.Uniform3fv(lit.Uniform(gl, "uLightDirection"), 1, glm::value_ptr(light));
+    auto draw = [&](MeshKind kind, const Instance* instances, std::size_t count) {
+        const GpuMesh& mesh = meshes[kind];
+        gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Instance)), instances,
+                      GL_STREAM_DRAW);
+        gl.BindVertexArray(mesh.vao);
+        gl.DrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr,
+                                 static_cast<GLsizei>(count));
+        ++drawCalls;
+    };
+    for (const auto& [kind, instances] : opaque)
+        draw(kind, instances.data(), instances.size());
+
+    std::stable_sort(blended.begin(), blended.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    gl.DepthMask(GL_FALSE);
+    for (const auto& [depth, item] : blended)
+        draw(item.first, &item.second, 1);
+    gl.BindVertexArray(0);
+
+    Sprites(viewProjection);
+    Particles(view, viewProjection);
+    gl.DepthMask(GL_TRUE);
+    gl.Disable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::Impl::Sprites(const glm::mat4& viewProjection) {
+    if (SpriteRenderer::enabledRenderers().empty())
+        return;
+    BeginQuads(viewProjection);
+    for (SpriteRenderer* sprite : SpriteRenderer::enabledRenderers()) {
+        const glm::mat4 model = sprite->gameObject().transform().localToWorldMatrix();
+        const glm::vec2 h = sprite->size() * 0.5f;
+        auto corner = [&](float x, float y) { return glm::vec3(model * glm::vec4(x, y, 0.0f, 1.0f)); };
+        const GLuint texture = sprite->sprite().empty() ? white : Texture(sprite->sprite());
+        PushQuad({corner(-h.x, -h.y), corner(h.x, -h.y), corner(h.x, h.y), corner(-h.x, h.y)}, {0, 0}, {1, 1},
+                 sprite->color(), texture);
+    }
+    FlushQuads();
+}
+
+void GlRenderer::Impl::Particles(const glm::mat4& view, const glm::mat4& viewProjection) {
+    const glm::mat4 cameraToWorld = glm::inverse(view);
+    const glm::vec3 right = glm::normalize(glm::vec3(cameraToWorld[0]));
+    const glm::vec3 up = glm::normalize(glm::vec3(cameraToWorld[1]));
+    bool begun = false;
+    for (ParticleSystem* system : ParticleSystem::enabledSystems()) {
+        if (!system->isPlaying())
+            continue;
+        if (!begun) {
+            BeginQuads(viewProjection);
+            gl.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+            begun = true;
+        }
+        const ParticleSettings& s = system->settings();
+        const float t = system->time();
+        const glm::vec3 origin = system->gameObject().transform().position();
+        const auto seed = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(system) >> 4);
+        const float emitUntil = std::min(t, s.duration);
+        const int fromRate = s.rateOverTime > 0.0f ? static_cast<int>(emitUntil * s.rateOverTime) : 0;
+        const int count = std::min(s.burstCount + fromRate, 2000);
+        // Particles follow from their birth time alone, so nothing needs keeping between frames.
+        for (int i = 0; i < count; ++i) {
+            const float born =
+                i < s.burstCount ? 0.0f : static_cast<float>(i - s.burstCount) / s.rateOverTime;
+            const float age = t - born;
+            if (age < 0.0f || age >= s.startLifetime)
+                continue;
+            const auto k = seed * 7919u + static_cast<std::uint32_t>(i) * 2u;
+            const float angle = Unit(k) * 6.2831853f;
+            const float speed = s.startSpeed * (0.6f + 0.4f * Unit(k + 1));
+            const glm::vec3 direction{std::cos(angle), std::sin(angle), 0.0f};
+            const glm::vec3 p = origin + direction * speed * age +
+                                glm::vec3(0.0f, -9.81f * s.gravityModifier * 0.5f * age * age, 0.0f);
+            const float life = 1.0f - age / s.startLifetime;
+            glm::vec4 color = s.material ? s.material->color() * s.startColor : s.startColor;
+            color.a *= life;
+            const float half = s.startSize * 0.5f;
+            PushQuad({p - right * half - up * half, p + right * half - up * half,
+                      p + right * half + up * half, p - right * half + up * half},
+                     {0, 0}, {1, 1}, color, dot);
+        }
+    }
+    if (begun) {
+        FlushQuads();
+        gl.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+}
+
+void GlRenderer::Impl::DrawText(const std::string& s, int fontSize, bool bold, TextAnchor anchor,
+                                const Rect& rect, glm::vec4 color, float scale) {
+    if (s.empty() || !text->error().empty())
+        return;
+    const gl::TextLayout layout =
+        text->Lay(s, static_cast<int>(std::lround(static_cast<float>(fontSize) * scale)), bold);
+    if (layout.quads.empty())
+        return;
+    const int a = static_cast<int>(anchor);
+    const int column = a % 3;  // left, centre, right
+    const int row = a / 3;     // upper, middle, lower
+    const float height = layout.size.y / scale;
+    float top = rect.max.y;
+    if (row == 1)
+        top = rect.center().y + height * 0.5f;
+    else if (row == 2)
+        top = rect.min.y + height;
+    // Whole pixels keep the glyphs sharp.
+    auto snap = [scale](float v) { return std::round(v * scale) / scale; };
+    top = snap(top);
+    const GLuint texture = text->texture();
+    std::size_t line = 0;
+    for (const gl::GlyphQuad& q : layout.quads) {
+        line = std::min(static_cast<std::size_t>(q.min.y / layout.lineHeight + 0.5f),
+                        layout.lineWidths.size() - 1);
+        const float width = layout.lineWidths[line] / scale;
+        float left = rect.min.x;
+        if (column == 1)
+            left = rect.center().x - width * 0.5f;
+        else if (column == 2)
+            left = rect.max.x - width;
+        left = snap(left);
+        const glm::vec2 min{left + q.min.x / scale, top - q.max.y / scale};
+        const glm::vec2 max{left + q.max.x / scale, top - q.min.y / scale};
+        PushRect(min, max, {q.uvMin.x, q.uvMax.y}, {q.uvMax.x, q.uvMin.y}, color, texture);
+    }
+}
+
+void GlRenderer::Impl::Ui() {
+    const float scale = Box().Scale();
+    const glm::mat4 canvas = glm::ortho(0.0f, Letterbox::kCanvasSize.x, 0.0f, Letterbox::kCanvasSize.y);
+    BeginQuads(canvas);
+    EventSystem::ForEachGraphic([&](Graphic& graphic, const Rect& rect) {
+        if (auto* image = dynamic_cast<Image*>(&graphic)) {
+            const GLuint texture = image->sprite().empty() ? white : Texture(image->sprite());
+            glm::vec2 max = rect.max;
+            glm::vec2 uvMax{1.0f, 1.0f};
+            if (image->type() == Image::Type::Filled) {
+                const float fill = image->fillAmount();
+                const int axis = image->fillMethod() == Image::FillMethod::Horizontal ? 0 : 1;
+                max[axis] = rect.min[axis] + rect.size()[axis] * fill;
+                uvMax[axis] = fill;
+            }
+            if (max.x > rect.min.x && max.y > rect.min.y)
+                PushRect(rect.min, max, {0.0f, 0.0f}, uvMax, image->color(), texture);
+        } else if (auto* label = dynamic_cast<Text*>(&graphic)) {
+            // Large sizes are titles.
+            DrawText(label->text(), label->fontSize(), label->fontSize() >= 64, label->alignment(), rect,
+                     label->color(), scale);
+        }
+    });
+    FlushQuads();
+}
+
+void GlRenderer::Impl::Overlay() {
+    if (overlay.empty())
+        return;
+    const float scale = Box().Scale();
+    BeginQuads(glm::ortho(0.0f, Letterbox::kCanvasSize.x, 0.0f, Letterbox::kCanvasSize.y));
+    for (const OverlayItem& item : overlay) {
+        const Rect rect{item.min, item.max};
+        if (item.text.empty())
+            PushRect(rect.min, rect.max, {0, 0}, {1, 1}, item.color, white);
+        else
+            DrawText(item.text, item.fontSize, item.fontSize >= 64, TextAnchor::MiddleCenter, rect,
+                     item.color, scale);
+    }
+    FlushQuads();
+}
+
+void GlRenderer::Impl::Frame() {
+    drawCalls = 0;
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.Viewport(0, 0, drawable.x, drawable.y);
+    gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl.Enable(GL_SCISSOR_TEST);
+    gl.Enable(GL_BLEND);
+    gl.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl.Disable(GL_CULL_FACE);
+    const Letterbox box = Box();
+    CanvasViewport(box);
+    Background();
+    if (const Camera* camera = Camera::main())
+        World(*camera);
+    CanvasViewport(box);
+    Ui();
+    Overlay();
+    gl.Disable(GL_SCISSOR_TEST);
+}
+
+GlRenderer::GlRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+GlRenderer::~GlRenderer() = default;
+
+std::unique_ptr<GlRenderer> GlRenderer::Create(GlProcLoader loader, std::string& error) {
+    auto impl = std::make_unique<Impl>();
+    if (!impl->Init(loader, error))
+        return nullptr;
+    return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl)));
+}
+
+void GlRenderer::Render() {
+    impl_->Frame();
+}
+
+void GlRenderer::SetDrawable(glm::ivec2 drawablePixels) {
+    impl_->drawable = glm::max(drawablePixels, glm::ivec2(1));
+}
+
+void GlRenderer::SetOverlay(std::vector<OverlayItem> items) {
+    impl_->overlay = std::move(items);
+}
+
+bool GlRenderer::Screenshot(const std::filesystem::path& path, std::string& error) {
+    Impl& m = *impl_;
+    const Letterbox box = m.Box();
+    const float scale = box.Scale();
+    const int x = static_cast<int>(std::lround(box.Offset().x));
+    const int w = static_cast<int>(std::lround(Letterbox::kCanvasSize.x * scale));
+    const int h = static_cast<int>(std::lround(Letterbox::kCanvasSize.y * scale));
+    const int y = m.drawable.y - static_cast<int>(std::lround(box.Offset().y)) - h;
+    gl::Picture picture{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
+    m.gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    m.gl.ReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
+    // GL rows run from the bottom; PNG rows from the top.
+    const std::size_t stride = static_cast<std::size_t>(w) * 4;
+    std::vector<std::uint8_t> row(stride);
+    for (int r = 0; r < h / 2; ++r) {
+        std::uint8_t* a = &picture.rgba[static_cast<std::size_t>(r) * stride];
+        std::uint8_t* b = &picture.rgba[static_cast<std::size_t>(h - 1 - r) * stride];
+        std::memcpy(row.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, row.data(), stride);
+    }
+    for (std::size_t i = 3; i < picture.rgba.size(); i += 4)
+        picture.rgba[i] = 255;
+    if (!gl::WritePng(path, picture)) {
+        error = "could not write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+const std::string& GlRenderer::version() const {
+    return impl_->version;
+}
+
+int GlRenderer::drawCalls() const {
+    return impl_->drawCalls;
+}
+
+}  // namespace engine

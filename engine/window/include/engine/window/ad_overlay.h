@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/input/input.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/services/local_ad_network.h"
+
+namespace engine::window {
+
+/// The local network's ad drawn over the whole screen while it plays, with a countdown and a
+/// close button; while it shows it takes every pointer event, so nothing under it is pressed.
+class AdOverlay : public PointerBackend {
+  public:
+    /// Where the close button sits, canvas units.
+    static constexpr glm::vec2 kCloseMin{880.0f, 1700.0f};
+    static constexpr glm::vec2 kCloseMax{1040.0f, 1860.0f};
+
+    /// Events come from `inner`; `letterbox` maps them to the canvas at poll time.
+    AdOverlay(std::shared_ptr<PointerBackend> inner, std::function<Letterbox()> letterbox);
+
+    /// The network whose ad is drawn; nullptr for none.
+    void SetNetwork(services::LocalAdNetwork* network) { network_ = network; }
+    /// Passes the events on while no ad shows; otherwise swallows them, and a release over the
+    /// close button closes the ad.
+    void Poll(std::vector<RawPointerEvent>& out) override;
+    /// What to draw this frame; empty while no ad shows.
+    std::vector<OverlayItem> Items() const;
+
+  private:
+    std::shared_ptr<PointerBackend> inner_;
+    std::function<Letterbox()> letterbox_;
+    services::LocalAdNetwork* network_ = nullptr;
+    std::vector<RawPointerEvent> pending_;
+    bool pressedOnClose_ = false;
+};
+
+}  // namespace engine::window

@@ -1,0 +1,169 @@
+#include "engine/window/window.h"
+
+#include <SDL2/SDL.h>
+
+#include "engine/core/log.h"
+#include "engine/window/sdl_pointer.h"
+
+namespace engine::window {
+namespace {
+
+struct ContextKind {
+    int profile;
+    int major;
+    int minor;
+    const char* name;
+};
+
+constexpr ContextKind kContexts[] = {
+    {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, "OpenGL ES 3.0"},
+    {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, "OpenGL 3.3 core"},
+};
+
+void AskFor(const ContextKind& kind) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kind.profile);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kind.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kind.minor);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string& error) {
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
+    // One pointer: touches are read as fingers, never doubled as mouse events.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("SDL video did not start: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<Window> w(new Window());
+    std::string failures;
+    for (const ContextKind& kind : kContexts) {
+        // Multisampling first, then without it: software drivers may lack it.
+        for (int samples : {4, 0}) {
+            AskFor(kind);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+            w->window_ = SDL_CreateWindow(
+                settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.size.x,
+                settings.size.y, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            if (w->window_)
+                w->context_ = SDL_GL_CreateContext(w->window_);
+            if (w->context_) {
+                w->contextKind_ = kind.name;
+                break;
+            }
+            failures += std::string(kind.name) + ": " + SDL_GetError() + "; ";
+            if (w->window_)
+                SDL_DestroyWindow(w->window_);
+            w->window_ = nullptr;
+        }
+        if (w->context_)
+            break;
+    }
+    if (!w->context_) {
+        error = "no GL context: " + failures;
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(w->window_, w->context_);
+    if (settings.vsync && SDL_GL_SetSwapInterval(1) != 0)
+        log::Info(std::string("vsync unavailable: ") + SDL_GetError());
+    KeepScreenOn(true);
+    w->pointer_ = std::make_shared<SdlPointerBackend>();
+    return w;
+}
+
+Window::~Window() {
+    if (context_)
+        SDL_GL_DeleteContext(context_);
+    if (window_)
+        SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Window::SetPaused(bool paused) {
+    if (paused == paused_)
+        return;
+    paused_ = paused;
+    if (onPause_)
+        onPause_(paused);
+}
+
+bool Window::PumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT:
+                quit_ = true;
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+            case SDL_APP_DIDENTERBACKGROUND:
+                SetPaused(true);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                SetPaused(false);
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    SetPaused(true);
+                else if (event.window.event == SDL_WINDOWEVENT_RESTORED)
+                    SetPaused(false);
+                else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && onResize_)
+                    onResize_();
+                break;
+            default:
+                pointer_->Handle(event, glm::vec2(windowSize()));
+                break;
+        }
+    }
+    return !quit_;
+}
+
+void Window::Present() {
+    SDL_GL_SwapWindow(window_);
+}
+
+glm::ivec2 Window::windowSize() const {
+    glm::ivec2 size{0};
+    SDL_GetWindowSize(window_, &size.x, &size.y);
+    return size;
+}
+
+glm::ivec2 Window::drawableSize() const {
+    glm::ivec2 size{0};
+    SDL_GL_GetDrawableSize(window_, &size.x, &size.y);
+    return size;
+}
+
+std::shared_ptr<PointerBackend> Window::pointerBackend() const {
+    return pointer_;
+}
+
+void* Window::GetProcAddress(const char* name) {
+    return SDL_GL_GetProcAddress(name);
+}
+
+void KeepScreenOn(bool on) {
+    if (on)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
+}
+
+bool OpenUrl(const std::string& url, std::string& error) {
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        error = std::string("could not open the address: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine::window
