@@ -2,6 +2,7 @@
 #include <fstream>
 #include <set>
 
+#include "engine/ui/image.h"
 #include "gameplay_fixture.h"
 
 namespace {
@@ -223,6 +224,53 @@ TEST_F(SessionTest, ABrokenLevelFileIsReportedWhenTheTableIsRead) {
     ASSERT_EQ(contentErrors.size(), 1u);
     EXPECT_NE(contentErrors[0].find("level_01.json"), std::string::npos);
     EXPECT_NE(contentErrors[0].find("$.cup.y"), std::string::npos) << contentErrors[0];
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SessionTest, EmojisComeFromTheirOwnHolders) {
+    SetUpGame(Shipped(), 1);
+    auto& e = engine::engine();
+    engine::GameObject* pool = e.CreateGameObject("Pool");
+    auto add = [&](const char* parent, const char* sprite) {
+        engine::Transform* holder = pool->transform().Find(parent);
+        if (!holder) {
+            engine::GameObject* go = e.CreateGameObject(parent);
+            go->transform().SetParent(&pool->transform(), false);
+            holder = &go->transform();
+        }
+        engine::GameObject* picture = e.CreateGameObject(sprite);
+        picture->transform().SetParent(holder, false);
+        picture->AddComponent<engine::Image>()->SetSprite(sprite);
+    };
+    add("win", "Sprite/Emoji/happy0");
+    add("win", "Sprite/Emoji/happy1");
+    add("lose", "Sprite/Emoji/sad0");
+    GameZone::InitEmojis(pool);
+    EXPECT_EQ(GameZone::happyEmojisPool,
+              (std::vector<std::string>{"Sprite/Emoji/happy0", "Sprite/Emoji/happy1"}));
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(GameZone::GetEmojis(true).rfind("Sprite/Emoji/happy", 0), 0u);
+        EXPECT_EQ(GameZone::GetEmojis(false), "Sprite/Emoji/sad0");
+    }
+}
+
+TEST_F(SessionTest, StartUpFinishesAfterEightEndOfFrameWaits) {
+    SetUpGame(Shipped(), 1);
+    GameZone::ResetForTests();
+    int doneAt = -1;
+    int frame = 0;
+    GameZone::Init([&] { doneAt = frame; });
+    EXPECT_EQ(doneAt, -1);
+    for (frame = 1; frame <= 10; ++frame)
+        Frames(1);
+    EXPECT_EQ(doneAt, 8);
+    EXPECT_EQ(GameZone::CONFIG_LEVLE_MAX, 10);
+    EXPECT_EQ(GameZone::LAYER_Sphere, 9);
+    EXPECT_EQ(GameZone::LENGTH_SphereCompleteMaterials, 5);
+    ASSERT_NE(GameZone::Material_SphereCommon, nullptr);
 }
 
 }  // namespace
