@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/gameplay/level_config.h"
+
+/// How one headless play of a level ended.
+struct PlayResult {
+    /// The level reached End with a win.
+    bool won = false;
+    /// The level reached End (won or lost) before the time ran out.
+    bool ended = false;
+    /// Game seconds from Gaming to End, or the whole time allowed when it never ended.
+    double seconds = 0.0;
+    /// Coloured balls that passed the neck.
+    int inBox = 0;
+    /// Balls lost (grey in the cup or out of the structure).
+    int lost = 0;
+    /// Balls needed to win.
+    int needed = 0;
+};
+
+/// Plays levels of a folder in a game scene built in code, the way the game runs them headless.
+class HeadlessPlayer {
+  public:
+    /// Levels are read from `folder`.
+    explicit HeadlessPlayer(std::filesystem::path folder);
+    ~HeadlessPlayer();
+    HeadlessPlayer(const HeadlessPlayer&) = delete;
+    HeadlessPlayer& operator=(const HeadlessPlayer&) = delete;
+
+    /// Plays `level` with `taps` (seconds after Gaming) and `seed` for at most `seconds` of game time
+    /// after the last tap is due; nothing and `error` set when the level cannot be played.
+    std::optional<PlayResult> Play(int level, const std::vector<SolutionStep>& taps, std::uint64_t seed,
+                                   double seconds, std::string& error);
+
+  private:
+    std::filesystem::path folder_;
+};

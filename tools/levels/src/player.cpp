@@ -1,0 +1,209 @@
+#include "tools/levels/player.h"
+
+#include <memory>
+
+#include "engine/audio/audio_content.h"
+#include "engine/content/object_file.h"
+#include "engine/content/resources.h"
+#include "engine/core/camera.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/register_components.h"
+#include "engine/prefs/player_prefs.h"
+#include "engine/render/render_content.h"
+#include "engine/tween/tween.h"
+#include "engine/tween/tween_content.h"
+#include "engine/ui/ui_content.h"
+#include "game/backend/http_client.h"
+#include "game/backend/nimbo_event_call.h"
+#include "game/gameplay/bomb_explorer_manager.h"
+#include "game/gameplay/game_manager.h"
+#include "game/gameplay/game_zone.h"
+#include "game/gameplay/gameplay_components.h"
+#include "game/gameplay/level_builder.h"
+#include "game/gameplay/sensors.h"
+#include "game/profile/user_info.h"
+#include "game/runtime/coroutine_utils.h"
+#include "game/runtime/pool_utils.h"
+#include "game/runtime/resources_utils.h"
+#include "game/runtime/runtime_components.h"
+#include "game/runtime/sound_manager.h"
+#include "game/screens/ui_app_stars.h"
+#include "game/screens/ui_game_result.h"
+#include "game/screens/ui_gaming.h"
+#include "game/screens/ui_home.h"
+#include "game/screens/ui_net_error.h"
+#include "game/screens/ui_setting.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+void ResetAll() {
+    GameManager::ResetForTests();
+    GameZone::ResetForTests();
+    BombExplorerManager::ResetForTests();
+    UIHome::ResetForTests();
+    UISetting::ResetForTests();
+    UIGaming::ResetForTests();
+    UIGameResult::ResetForTests();
+    UIAppStars::ResetForTests();
+    UINetError::ResetForTests();
+    PoolUtils::ResetForTests();
+    ResourcesUtils::ResetForTests();
+    SoundManager::ResetForTests();
+    UserInfo::ResetForTests();
+    NimboEventCall::ResetForTests();
+    HTTPClient::ResetForTests();
+    CoroutineUtils::ResetForTests();
+    engine::tween::ResetForTests();
+    engine::Input::ResetForTests();
+    engine::PlayerPrefs::ResetForTests();
+    engine::content::Resources::ResetForTests();
+    engine::Engine::ResetForTests();
+}
+
+void Frames(int count) {
+    for (int i = 0; i < count; ++i)
+        engine::engine().RunFrame(kFrame);
+}
+
+// The game scene's objects that the session controller looks up, as the shipped scene places them.
+GameManager* BuildScene() {
+    auto& e = engine::engine();
+    e.CreateGameObject("Scheduler")->AddComponent<CoroutineUtils>();
+    engine::GameObject* camera = e.CreateGameObject("Main Camera");
+    camera->SetTag("MainCamera");
+    camera->transform().SetLocalPosition({0.0f, 0.7f, -8.0f});
+    camera->AddComponent<engine::Camera>()->fieldOfView(60.0f);
+    e.CreateGameObject("Pools");
+    e.CreateGameObject("SphereParent");
+    engine::GameObject* end = e.CreateGameObject("SphereEnd");
+    end->transform().SetLocalPosition({0.0f, -5.5f, 0.0f});
+    auto* floor = end->AddComponent<engine::BoxCollider>();
+    floor->size({14.0f, 1.0f, 4.0f});
+    floor->isTrigger(true);
+    end->AddComponent<SphereEndCollision>();
+    engine::GameObject* canvas = e.CreateGameObject("Canvas");
+    for (const char* name : {"UIHome", "UISetting", "UIGaming", "UIGameResult", "UIAppStars", "UINetError"})
+        e.CreateGameObject(name)->transform().SetParent(&canvas->transform(), false);
+    e.CreateGameObject("Emojis");
+    e.CreateGameObject("Firework");
+    e.CreateGameObject("GreySmoke")->SetActive(false);
+    GameZone::Init({});
+    Frames(10);
+    if (GameZone::CONFIG_LEVLE_MAX <= 0)
+        return nullptr;
+    engine::GameObject* holder = e.CreateGameObject("GameManager");
+    holder->SetActive(false);
+    GameManager* manager = holder->AddComponent<GameManager>();
+    manager->referencePaths = {{"EmojisPoolObj", "Emojis"},
+                               {"UIHomeObj", "Canvas/UIHome"},
+                               {"UISettingObj", "Canvas/UISetting"},
+                               {"UIGameingObj", "Canvas/UIGaming"},
+                               {"UIGameResultObj", "Canvas/UIGameResult"},
+                               {"UIAppStarsObj", "Canvas/UIAppStars"},
+                               {"UINetErrorObj", "Canvas/UINetError"},
+                               {"fireWorkEffect", "Firework"},
+                               {"noCompleteDropSmoke", "GreySmoke"}};
+    holder->SetActive(true);
+    return manager;
+}
+
+bool TapPin(GameManager& manager, const std::string& name) {
+    if (!manager.levelObj)
+        return false;
+    engine::Transform* pin = manager.levelObj->transform().Find(name);
+    engine::Transform* tap = pin ? pin->Find("Tap") : nullptr;
+    if (!tap)
+        return false;
+    const glm::vec3 screen = engine::Camera::main()->WorldToScreenPoint(tap->position());
+    engine::ScriptedInput::Tap({screen.x, screen.y});
+    return true;
+}
+
+}  // namespace
+
+HeadlessPlayer::HeadlessPlayer(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+HeadlessPlayer::~HeadlessPlayer() {
+    ResetAll();
+    LevelBuilder::SetLevelsFolder({});
+}
+
+std::optional<PlayResult> HeadlessPlayer::Play(int level, const std::vector<SolutionStep>& taps,
+                                               std::uint64_t seed, double seconds, std::string& error) {
+    ResetAll();
+    LevelBuilder::SetLevelsFolder(folder_);
+    const std::filesystem::path content = engine::content::DefaultContentRoot();
+    if (!engine::content::LoadTagsAndLayers(content / "ProjectSettings" / "TagsAndLayers.json", error))
+        return std::nullopt;
+    auto loader = engine::content::Resources::MakeFileLoader(content);
+    engine::RegisterRenderAssets(*loader);
+    engine::RegisterUiAssets(*loader);
+    engine::RegisterAudioAssets(*loader);
+    engine::content::Resources::SetLoader(loader);
+    std::string contentError;
+    engine::content::Resources::SetErrorHandler([&contentError](const std::string& m) {
+        if (contentError.empty())
+            contentError = m;
+    });
+    engine::RegisterPhysicsComponents();
+    engine::RegisterRenderComponents();
+    engine::RegisterUiComponents();
+    engine::RegisterTweenComponents();
+    RegisterRuntimeComponents();
+    RegisterGameplayComponents();
+    engine::engine().random().Seed(seed);
+    auto world = std::make_unique<engine::PhysicsWorld>();
+    engine::engine().SetPhysics(world.get());
+    engine::Input::Install();
+    HTTPClient::SetEventPostObserver([](const std::string&) {});
+    UserInfo::GetInstance().Level(level);
+
+    GameManager* manager = BuildScene();
+    if (!manager || level > GameZone::CONFIG_LEVLE_MAX) {
+        error =
+            !contentError.empty() ? contentError : "level " + std::to_string(level) + " is not in the folder";
+        ResetAll();
+        return std::nullopt;
+    }
+    for (int i = 0; i < 60 && manager->gameState != GameState::Gaming; ++i)
+        Frames(1);
+    if (manager->gameState != GameState::Gaming) {
+        error = "level " + std::to_string(level) + " never reached Gaming";
+        ResetAll();
+        return std::nullopt;
+    }
+    GameManager::RayPinsPause = false;
+    const double start = engine::engine().time();
+    const double until = (taps.empty() ? 0.0 : taps.back().at) + seconds;
+    std::size_t next = 0;
+    PlayResult result;
+    while (engine::engine().time() - start < until) {
+        while (next < taps.size() && engine::engine().time() - start >= taps[next].at) {
+            if (!TapPin(*manager, taps[next].pin)) {
+                error = "level " + std::to_string(level) + " has no pin \"" + taps[next].pin + "\" to tap";
+                ResetAll();
+                return std::nullopt;
+            }
+            ++next;
+            Frames(1);
+        }
+        Frames(1);
+        if (manager->gameState == GameState::End) {
+            result.ended = true;
+            break;
+        }
+    }
+    result.won = result.ended && manager->isWin;
+    result.seconds = engine::engine().time() - start;
+    result.inBox = manager->SphereInBoxCount;
+    result.lost = manager->SphereEndCount;
+    result.needed = manager->PassLevelSphereCount;
+    ResetAll();
+    world.reset();
+    return result;
+}
