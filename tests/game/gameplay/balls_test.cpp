@@ -86,3 +86,26 @@ TEST_F(BallsTest, LeavingTheStructureReleasesBallsAndBombsFromThePlane) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BallsTest, BallsTakenBackWhileFallingStartTheNextLevelAtRest) {
+    SetUpGame(Shipped(), 1);
+    UntilGaming();
+    GameManager::RayPinsPause = false;
+    TapPin("0");
+    Frames(40);
+    float fastest = 0.0f;
+    for (SphereCtrls* ball : Balls())
+        fastest = std::max(fastest, glm::length(ball->selfRigidbody->velocity()));
+    ASSERT_GT(fastest, 2.0f);
+    manager->GameReset(false);
+    for (int i = 0; i < 60 && manager->gameState != GameState::Gaming; ++i)
+        Frames(1);
+    ASSERT_EQ(manager->gameState, GameState::Gaming);
+    for (SphereCtrls* ball : Balls())
+        EXPECT_LT(glm::length(ball->selfRigidbody->velocity()), 0.5f);
+    EXPECT_EQ(manager->usingSpheres.size(), 48u);
+}
+
+}  // namespace
