@@ -6,6 +6,9 @@
 // BM_LayerUnguarded/N   the layer with neither guard, to price the two
 // BM_RawBullet/N        Bullet alone, tuned as the layer tunes it
 // BM_RawBulletDefaults/N  Bullet alone with its defaults (stepSimulation(0.02, 0), nothing tuned)
+// BM_LayerOverRaw/N     both piles stepped in turns: raw_us, layer_us and overhead_pct per step
+// BM_FastBalls*         64 of the smallest balls thrown at 20 units/s at a wall 0.1 thick, 50 steps,
+//                       with each guard against tunnelling (the time is per run of 50 steps)
 // BM_LayerBlast         32 all-hits rays of length 2 and one sphere overlap in a settled pile of 161
 //
 // Counters: step_us is the mean over the 600 steps, awake_us the mean while a ball is awake,
@@ -193,6 +196,59 @@ void BM_LayerBlast(benchmark::State& state) {
     Engine::ResetForTests();
 }
 
+// The smallest ball of the game thrown at 20 units/s at a wall 0.1 thick, 64 at a time, 50 steps:
+// what each guard against tunnelling costs where it has work to do. through = balls that got past.
+void RunFastBalls(benchmark::State& state, bool continuous, int substeps) {
+    using namespace engine;
+    PhysicsSettings settings;
+    settings.continuousCollision = continuous;
+    settings.substeps = substeps;
+    double seconds = 0;
+    double through = 0;
+    for (auto _ : state) {
+        Engine::ResetForTests();
+        auto world = std::make_unique<PhysicsWorld>(settings);
+        GameObject* wall = Engine::Instance().CreateGameObject("Wall");
+        wall->transform().SetLocalPosition({1.0f, 0, 0});
+        wall->AddComponent<BoxCollider>()->size({0.1f, 20, 1});
+        std::vector<GameObject*> balls;
+        for (int i = 0; i < 64; ++i) {
+            GameObject* ball = Engine::Instance().CreateGameObject("Ball");
+            ball->transform().SetLocalPosition(
+                {-static_cast<float>(i % 8) * 0.0171f, -8 + static_cast<float>(i) * 0.25f, 0});
+            ball->AddComponent<SphereCollider>()->radius(0.056f);
+            auto* body = ball->AddComponent<Rigidbody>();
+            body->constraints(RigidbodyConstraints::FreezePositionZ);
+            body->useGravity(false);
+            body->velocity({20, 0, 0});
+            balls.push_back(ball);
+        }
+        double total = 0;
+        for (int i = 0; i < 50; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            world->FixedStep(kDt);
+            total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        state.SetIterationTime(total);
+        seconds += total;
+        for (GameObject* ball : balls)
+            through += ball->transform().position().x > 1.0f ? 1 : 0;
+        Engine::ResetForTests();
+    }
+    state.counters["step_us"] = seconds / (static_cast<double>(state.iterations()) * 50) * 1e6;
+    state.counters["through"] = benchmark::Counter(through, benchmark::Counter::kAvgIterations);
+}
+
+void BM_FastBallsContinuous(benchmark::State& state) {
+    RunFastBalls(state, true, 1);
+}
+void BM_FastBallsSubsteps(benchmark::State& state) {
+    RunFastBalls(state, false, 4);
+}
+void BM_FastBallsUnguarded(benchmark::State& state) {
+    RunFastBalls(state, false, 1);
+}
+
 // ---- Bullet alone ----
 
 btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b) {
@@ -348,6 +404,42 @@ void BM_RawBulletDefaults(benchmark::State& state) {
     RunRaw(state, false);
 }
 
+// Both piles side by side, stepped in turns, so that a busy machine slows both alike: the fairest
+// measure of what the layer adds. The two follow the same trajectory step for step.
+void BM_LayerOverRaw(benchmark::State& state) {
+    const Layout layout(static_cast<int>(state.range(0)));
+    double raw = 0;
+    double layer = 0;
+    for (auto _ : state) {
+        engine::Engine::ResetForTests();
+        auto world = std::make_unique<engine::PhysicsWorld>();
+        BuildLayerScene(layout);
+        auto scene = std::make_unique<RawScene>(true);
+        scene->Build(layout);
+        double rawRun = 0;
+        double layerRun = 0;
+        for (int i = 0; i < kSteps; ++i) {
+            auto start = std::chrono::steady_clock::now();
+            world->FixedStep(kDt);
+            auto end = std::chrono::steady_clock::now();
+            layerRun += std::chrono::duration<double>(end - start).count();
+            start = std::chrono::steady_clock::now();
+            scene->Step();
+            end = std::chrono::steady_clock::now();
+            rawRun += std::chrono::duration<double>(end - start).count();
+        }
+        state.SetIterationTime(layerRun + rawRun);
+        raw += rawRun;
+        layer += layerRun;
+        scene.reset();
+        engine::Engine::ResetForTests();
+    }
+    const double steps = static_cast<double>(state.iterations()) * kSteps;
+    state.counters["raw_us"] = raw / steps * 1e6;
+    state.counters["layer_us"] = layer / steps * 1e6;
+    state.counters["overhead_pct"] = (layer / raw - 1.0) * 100.0;
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(161)->Arg(500)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
@@ -357,6 +449,10 @@ BENCHMARK(BM_Layer)->Apply(Sizes);
 BENCHMARK(BM_LayerSubsteps)->Apply(Sizes);
 BENCHMARK(BM_LayerUnguarded)->Apply(Sizes);
 BENCHMARK(BM_RawBulletDefaults)->Apply(Sizes);
+BENCHMARK(BM_LayerOverRaw)->Apply(Sizes);
+BENCHMARK(BM_FastBallsContinuous)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FastBallsSubsteps)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FastBallsUnguarded)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayerBlast)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

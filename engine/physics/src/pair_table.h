@@ -46,6 +46,9 @@ class PairTable {
         }
     }
 
+    /// Entries in the table.
+    std::size_t size() const { return live_; }
+
     void Clear() {
         slots_.clear();
         used_ = 0;

@@ -419,10 +419,7 @@ void WorldImpl::Flush() {
 }
 
 void WorldImpl::FreeRemoved() {
-    if (!removedColliders_.empty()) {
-        pairs_.EraseIf([](const PairState& p) { return p.a->removed || p.b->removed; });
-        removedColliders_.clear();
-    }
+    removedColliders_.clear();
     removedBodies_.clear();
 }
 

@@ -145,10 +145,8 @@ class WorldImpl {
 
   private:
     struct PairState {
-        ColliderEntry* a = nullptr;
-        ColliderEntry* b = nullptr;
-        std::uint64_t seenStep = 0;
-        float minDistance = 0.0f;
+        std::uint64_t seenStep = 0;  // the last step its contact was found
+        float minDistance = 0.0f;    // the closest gap of that step
     };
     struct Event {
         std::uint64_t key;

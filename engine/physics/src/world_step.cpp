@@ -180,18 +180,18 @@ void WorldImpl::CollectEvents() {
     if (awake_ == 0 && !activity_)
         return;
     activity_ = false;
+    const float gap = settings_.contactEndGap;
+    const std::uint64_t step = stepCount_;
+    std::size_t seen = 0;
+    bool apart = false;
     const int manifolds = dispatcher_.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         const btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);
         const int points = m->getNumContacts();
         if (points == 0)
             continue;
-        const btCollisionObject* body0 = m->getBody0();
-        const btCollisionObject* body1 = m->getBody1();
-        if (!body0->isActive() && !body1->isActive())
-            continue;
-        const auto* o0 = static_cast<const ObjectEntry*>(body0->getUserPointer());
-        const auto* o1 = static_cast<const ObjectEntry*>(body1->getUserPointer());
+        const auto* o0 = static_cast<const ObjectEntry*>(m->getBody0()->getUserPointer());
+        const auto* o1 = static_cast<const ObjectEntry*>(m->getBody1()->getUserPointer());
         if (!o0 || !o1)
             continue;
         int deepest = 0;
@@ -212,29 +212,26 @@ void WorldImpl::CollectEvents() {
         if (!pair) {
             if (distance >= settings_.contactBeginGap)
                 continue;
-            pairs_.Insert(key, {a, b, stepCount_, distance});
+            pairs_.Insert(key, {step, distance});
+            ++seen;
             const glm::vec3 at =
                 (ToGlm(point.getPositionWorldOnA()) + ToGlm(point.getPositionWorldOnB())) * 0.5f;
             events_.push_back({key, o0->trigger || o1->trigger, a->collider, b->collider,
                                a->body ? a->body->rigidbody : nullptr, b->body ? b->body->rigidbody : nullptr,
                                at});
-        } else if (pair->seenStep != stepCount_) {
-            pair->seenStep = stepCount_;
+        } else if (pair->seenStep != step) {
+            pair->seenStep = step;
             pair->minDistance = distance;
+            ++seen;
+            apart = apart || distance > gap;
         } else {
             pair->minDistance = std::min(pair->minDistance, distance);
         }
     }
-    // A pair ends once it clears the gap, or when its contact is gone while one side was awake.
-    const float gap = settings_.contactEndGap;
-    const std::uint64_t step = stepCount_;
-    pairs_.EraseIf([gap, step](const PairState& p) {
-        if (p.seenStep == step)
-            return p.minDistance > gap;
-        if (!p.a->placed || !p.b->placed)
-            return true;
-        return p.a->placed->rb->isActive() || p.b->placed->rb->isActive();
-    });
+    // A pair ends once it clears the gap, or when its contact is gone (sleeping pairs keep theirs).
+    if (seen != pairs_.size() || apart) {
+        pairs_.EraseIf([gap, step](const PairState& p) { return p.seenStep != step || p.minDistance > gap; });
+    }
 }
 
 void WorldImpl::Dispatch() {
