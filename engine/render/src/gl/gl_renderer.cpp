@@ -556,7 +556,7 @@ void GlRenderer::Impl::DrawText(const std::string& s, int fontSize, bool bold, T
         left = snap(left);
         const glm::vec2 min{left + q.min.x / scale, top - q.max.y / scale};
         const glm::vec2 max{left + q.max.x / scale, top - q.min.y / scale};
-        PushRect(min, max, {q.uvMin.x, q.uvMax.y}, {q.uvMax.x, q.uvMin.y}, color, texture);
+        PushRect(min, max, q.uvMin, q.uvMax, color, texture);
     }
 }
 
@@ -568,15 +568,21 @@ void GlRenderer::Impl::Ui() {
         if (auto* image = dynamic_cast<Image*>(&graphic)) {
             const GLuint texture = image->sprite().empty() ? white : Texture(image->sprite());
             glm::vec2 max = rect.max;
+            // Texture rows run from the top: v = 1 is the picture's bottom edge.
+            glm::vec2 uvMin{0.0f, 0.0f};
             glm::vec2 uvMax{1.0f, 1.0f};
             if (image->type() == Image::Type::Filled) {
                 const float fill = image->fillAmount();
-                const int axis = image->fillMethod() == Image::FillMethod::Horizontal ? 0 : 1;
-                max[axis] = rect.min[axis] + rect.size()[axis] * fill;
-                uvMax[axis] = fill;
+                if (image->fillMethod() == Image::FillMethod::Horizontal) {
+                    max.x = rect.min.x + rect.size().x * fill;
+                    uvMax.x = fill;
+                } else {
+                    max.y = rect.min.y + rect.size().y * fill;
+                    uvMin.y = 1.0f - fill;
+                }
             }
             if (max.x > rect.min.x && max.y > rect.min.y)
-                PushRect(rect.min, max, {0.0f, 0.0f}, uvMax, image->color(), texture);
+                PushRect(rect.min, max, uvMin, uvMax, image->color(), texture);
         } else if (auto* label = dynamic_cast<Text*>(&graphic)) {
             // Large sizes are titles.
             DrawText(label->text(), label->fontSize(), label->fontSize() >= 64, label->alignment(), rect,

@@ -53,7 +53,7 @@ void main() {
     float specular = pow(max(dot(n, normalize(l + v)), 0.0), 60.0);
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
     vec3 base = vColor.rgb;
-    vec3 colour = base * (0.38 + 0.62 * diffuse) + base * 0.08 * wrap;
+    vec3 colour = base * (0.48 + 0.55 * diffuse) + base * 0.08 * wrap;
     colour += vec3(0.75) * specular + vec3(0.22) * rim;
     float alpha = clamp(vColor.a + specular * 0.6 + rim * 0.3 * (1.0 - vColor.a), 0.0, 1.0);
     fragColor = vec4(min(colour, vec3(1.0)) * alpha, alpha);
