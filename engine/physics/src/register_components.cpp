@@ -111,8 +111,9 @@ void RegisterPhysicsComponents() {
             points.emplace_back(flat[i], flat[i + 1], flat[i + 2]);
         std::vector<std::uint32_t> triangles;
         for (const float index : p.Floats("triangles")) {
-            if (index < 0.0f || index != static_cast<float>(static_cast<std::uint32_t>(index)) ||
-                static_cast<std::size_t>(index) >= points.size()) {
+            // In range before the cast, whole after it.
+            if (!(index >= 0.0f && index < static_cast<float>(points.size())) ||
+                index != static_cast<float>(static_cast<std::uint32_t>(index))) {
                 p.Fail("triangles", "indices of the points, three per triangle");
             }
             triangles.push_back(static_cast<std::uint32_t>(index));

@@ -267,10 +267,19 @@ TEST_F(WorldTest, ContentFilesPlaceBodiesAndCollidersByName) {
     EXPECT_EQ(ball->GetComponent<CapsuleCollider>()->direction(), 0);
     EXPECT_EQ(ball->GetComponent<MeshCollider>()->triangles().size(), 3u);
 
-    std::ofstream(file)
-        << R"({"name": "Ball", "components": [{"type": "Rigidbody", "constraints": ["FreezeZ"]}]})";
-    EXPECT_EQ(content::LoadPrefabFile(file, error), nullptr);
-    EXPECT_NE(error.find("constraints"), std::string::npos) << error;
+    struct Bad {
+        const char* component;
+        const char* key;
+    };
+    for (const Bad& bad :
+         {Bad{R"({"type": "Rigidbody", "constraints": ["FreezeZ"]})", "constraints"},
+          Bad{R"({"type": "CapsuleCollider", "direction": "W"})", "direction"},
+          Bad{R"({"type": "MeshCollider", "points": [0, 0, 0, 1]})", "points"},
+          Bad{R"({"type": "MeshCollider", "points": [0, 0, 0], "triangles": [0, 0, 3]})", "triangles"}}) {
+        std::ofstream(file) << R"({"name": "Ball", "components": [)" << bad.component << "]}";
+        EXPECT_EQ(content::LoadPrefabFile(file, error), nullptr) << bad.component;
+        EXPECT_NE(error.find(bad.key), std::string::npos) << error;
+    }
     std::filesystem::remove_all(dir);
 }
 
