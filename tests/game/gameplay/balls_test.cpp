@@ -109,3 +109,28 @@ TEST_F(BallsTest, BallsTakenBackWhileFallingStartTheNextLevelAtRest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BallsTest, TwoSpikeContactsInOneStepSplitOnceAndTwoNeckEntriesOfAGreyBallLoseOne) {
+    SetUpGame(Fixtures(), 1);
+    UntilGaming();
+    SphereCtrls* big = Balls()[0];
+    engine::GameObject* spike = &manager->levelObj->transform().Find("Spike0")->gameObject();
+    engine::Collision touch;
+    touch.gameObject = spike;
+    big->OnCollisionEnter(touch);
+    big->OnCollisionEnter(touch);
+    EXPECT_EQ(manager->usingSpheres.size(), 6u);
+    EXPECT_EQ(manager->SphereTotalCount, 5);
+
+    SetUpGame(Shipped(), 2);
+    UntilGaming();
+    auto* neck = manager->levelBoxObj->GetComponentsInChildren<BoxNeckCollision>(true).front();
+    SphereCtrls* grey = Balls()[60];
+    neck->OnTriggerEnter(*grey->selfCollider);
+    neck->OnTriggerEnter(*grey->selfCollider);
+    EXPECT_EQ(manager->SphereEndCount, 1);
+}
+
+}  // namespace

@@ -160,6 +160,15 @@ class GameplayTest : public ::testing::Test {
     static std::filesystem::path Shipped() {
         return std::filesystem::path(TUMBRIX_SOURCE_DIR) / "content" / "levels";
     }
+    /// Number of level files shipped: the table and the templates follow it.
+    static int ShippedLevels() {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(Shipped())) {
+            const std::string name = entry.path().filename().string();
+            count += name.rfind("level_", 0) == 0 && entry.path().extension() == ".json";
+        }
+        return count;
+    }
 
     void Frames(int count) {
         for (int i = 0; i < count; ++i)

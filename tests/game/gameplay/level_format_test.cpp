@@ -70,8 +70,9 @@ TEST_F(LevelFormatTest, AFolderWithAGapIsRefused) {
 
 TEST_F(LevelFormatTest, ShippedTableHoldsTheFixedRowsAndFollowsTheTemplates) {
     SetUpGame(Shipped(), 1);
-    EXPECT_EQ(GameZone::CONFIG_LEVLE_MAX, 10);
-    ASSERT_EQ(GameLevels::levelConfigs.size(), 11u);
+    ASSERT_GE(ShippedLevels(), 10);
+    EXPECT_EQ(GameZone::CONFIG_LEVLE_MAX, ShippedLevels());
+    ASSERT_EQ(GameLevels::levelConfigs.size(), static_cast<std::size_t>(ShippedLevels()) + 1);
     EXPECT_EQ(GameZone::levelsPrefabsConfig.size(), GameLevels::levelConfigs.size());
     EXPECT_TRUE(GameZone::GetConfig(0).SphereConfigs.empty());
     for (int level = 1; level <= 10; ++level)

@@ -267,7 +267,7 @@ TEST_F(SessionTest, StartUpFinishesAfterEightEndOfFrameWaits) {
     for (frame = 1; frame <= 10; ++frame)
         Frames(1);
     EXPECT_EQ(doneAt, 8);
-    EXPECT_EQ(GameZone::CONFIG_LEVLE_MAX, 10);
+    EXPECT_EQ(GameZone::CONFIG_LEVLE_MAX, ShippedLevels());
     EXPECT_EQ(GameZone::LAYER_Sphere, 9);
     EXPECT_EQ(GameZone::LENGTH_SphereCompleteMaterials, 5);
     ASSERT_NE(GameZone::Material_SphereCommon, nullptr);
