@@ -42,6 +42,9 @@ function(tumbrix_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(TUMBRIX_SANITIZE)
+    target_compile_definitions(${name} PRIVATE TUMBRIX_SANITIZED=1)
+  endif()
   target_compile_options(${name} PRIVATE ${TUMBRIX_WARNINGS})
   target_compile_definitions(${name} PRIVATE
     TUMBRIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/timing.h"
+
 #include <algorithm>
 #include <chrono>
 #include <set>
@@ -118,7 +120,7 @@ TEST_F(HttpTest, TimeOutEndsASilentServerWithoutBlockingAPoll) {
     EXPECT_GE(took, 450ms);
     EXPECT_LT(took, 3s);
     // A blocking transfer would sit in one poll for the whole half second.
-    EXPECT_LT(longestPoll_, 250ms);
+    EXPECT_LT(longestPoll_, 250ms * test_support::kSlowdown);
 }
 
 TEST_F(HttpTest, SeveralRequestsInFlightEachCompleteOnceWithoutStallingAPoll) {
@@ -142,7 +144,7 @@ TEST_F(HttpTest, SeveralRequestsInFlightEachCompleteOnceWithoutStallingAPoll) {
         seen.insert(record["record"]["n"].get<int>());
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kCount));
     // Twenty handshakes share the polls; reading the whole CA bundle per connection took about 400 ms.
-    EXPECT_LT(longestPoll_, 150ms);
+    EXPECT_LT(longestPoll_, 150ms * test_support::kSlowdown);
 }
 
 TEST_F(HttpTest, DroppingARequestCancelsItAndSkipsItsCompletion) {

@@ -227,7 +227,7 @@ TEST_F(HttpClientTest, FramesKeepTheirPaceWhilePostsToAClosedPortAreInFlight) {
     }
     EXPECT_GE(frames, 2);
     // A blocking connect would hold a frame for the whole attempt.
-    EXPECT_LT(longest, 100ms);
+    EXPECT_LT(longest, 100ms * test_support::kSlowdown);
 }
 
 TEST_F(HttpClientTest, HttpObjectSurvivesSceneChangesAndDisposeEndsItsPosts) {

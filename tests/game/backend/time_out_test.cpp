@@ -41,7 +41,7 @@ TEST_F(TimeOutTest, SilentServerFailsThePostAfterTenSecondsWhileFramesRun) {
     EXPECT_GE(took, 9900ms);
     EXPECT_LT(took, 12s);
     EXPECT_GT(frames, 300);
-    EXPECT_LT(longest, 100ms);
+    EXPECT_LT(longest, 100ms * test_support::kSlowdown);
 }
 
 }  // namespace
