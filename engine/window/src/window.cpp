@@ -29,8 +29,6 @@ void AskFor(const ContextKind& kind) {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
 }
 
 }  // namespace
@@ -48,7 +46,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     std::string failures;
     for (const ContextKind& kind : kContexts) {
         // Multisampling first, then without it: software drivers may lack it.
-        for (int samples : {4, 0}) {
+        for (int samples : {settings.multisamples, 0}) {
             AskFor(kind);
             SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
             SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);

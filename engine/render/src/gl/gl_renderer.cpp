@@ -82,6 +82,13 @@ float Unit(std::uint32_t seed) {
 }
 
 constexpr GLuint kInstanceAttribute = 2;
+// Meshes by MeshKind, and a coarser sphere for balls small on screen (vertex work dominates a
+// software renderer's frame with a pile of balls).
+constexpr int kSmallSphere = -1;
+constexpr float kSmallSpherePixels = 48.0f;
+int MeshKey(MeshKind kind) {
+    return static_cast<int>(kind);
+}
 constexpr std::size_t kMaxQuadVertices = 6 * 4096;
 
 }  // namespace
@@ -92,7 +99,7 @@ struct GlRenderer::Impl {
     bool desktop = false;
     Program lit;
     Program quad;
-    std::map<MeshKind, GpuMesh> meshes;
+    std::map<int, GpuMesh> meshes;
     GLuint instanceBuffer = 0;
     GLuint quadVao = 0;
     GLuint quadBuffer = 0;
@@ -111,7 +118,7 @@ struct GlRenderer::Impl {
     ~Impl();
     bool Init(GlProcLoader loader, std::string& error);
     bool Build(Program& program, const char* vertex, const char* fragment, std::string& error);
-    void Upload(MeshKind kind, const gl::MeshData& data);
+    void Upload(int key, const gl::MeshData& data);
     GLuint MakeTexture(const gl::Picture& picture, bool mipmaps);
     GLuint Texture(const std::string& sprite);
 
@@ -199,7 +206,7 @@ bool GlRenderer::Impl::Build(Program& program, const char* vertex, const char* f
     return true;
 }
 
-void GlRenderer::Impl::Upload(MeshKind kind, const gl::MeshData& data) {
+void GlRenderer::Impl::Upload(int key, const gl::MeshData& data) {
     GpuMesh mesh;
     gl.GenVertexArrays(1, &mesh.vao);
     gl.BindVertexArray(mesh.vao);
@@ -227,7 +234,7 @@ void GlRenderer::Impl::Upload(MeshKind kind, const gl::MeshData& data) {
         gl.VertexAttribDivisor(location, 1);
     }
     gl.BindVertexArray(0);
-    meshes[kind] = mesh;
+    meshes[key] = mesh;
 }
 
 GLuint GlRenderer::Impl::MakeTexture(const gl::Picture& picture, bool mipmaps) {
@@ -277,11 +284,12 @@ bool GlRenderer::Impl::Init(GlProcLoader loader, std::string& error) {
         return false;
 
     gl.GenBuffers(1, &instanceBuffer);
-    Upload(MeshKind::Sphere, gl::MakeSphere(40, 24));
-    Upload(MeshKind::Box, gl::MakeBox());
-    Upload(MeshKind::Cylinder, gl::MakeCylinder(32));
-    Upload(MeshKind::Capsule, gl::MakeCapsule(32, 10));
-    Upload(MeshKind::Cup, gl::MakeCup(40));
+    Upload(MeshKey(MeshKind::Sphere), gl::MakeSphere(40, 24));
+    Upload(kSmallSphere, gl::MakeSphere(20, 12));
+    Upload(MeshKey(MeshKind::Box), gl::MakeBox());
+    Upload(MeshKey(MeshKind::Cylinder), gl::MakeCylinder(32));
+    Upload(MeshKey(MeshKind::Capsule), gl::MakeCapsule(32, 10));
+    Upload(MeshKey(MeshKind::Cup), gl::MakeCup(40));
 
     gl.GenVertexArrays(1, &quadVao);
     gl.BindVertexArray(quadVao);
@@ -393,9 +401,11 @@ void GlRenderer::Impl::World(const Camera& camera) {
     const glm::mat4 view = camera.worldToCameraMatrix();
     const glm::mat4 viewProjection = camera.projectionMatrix() * view;
     const glm::vec3 cameraPosition = glm::vec3(glm::inverse(view)[3]);
+    // Screen pixels per world unit at clip w = 1, for picking a sphere's detail.
+    const float pixelsPerUnit = camera.projectionMatrix()[1][1] * 0.5f * static_cast<float>(h);
 
-    std::map<MeshKind, std::vector<Instance>> opaque;
-    std::vector<std::pair<float, std::pair<MeshKind, Instance>>> blended;
+    std::map<int, std::vector<Instance>> opaque;
+    std::vector<std::pair<float, std::pair<int, Instance>>> blended;
     for (MeshRenderer* renderer : MeshRenderer::enabledRenderers()) {
         MeshKind kind = renderer->mesh();
         if (kind == MeshKind::Named) {
@@ -409,20 +419,27 @@ void GlRenderer::Impl::World(const Camera& camera) {
             Instance instance{renderer->gameObject().transform().localToWorldMatrix(),
                               color,
                               {litShading ? 1.0f : 0.0f, kind == MeshKind::Cup ? 1.0f : 0.0f, 0.0f, 0.0f}};
+            int key = MeshKey(kind);
+            if (kind == MeshKind::Sphere) {
+                const float w = std::max((viewProjection * instance.model[3]).w, 1e-3f);
+                const float diameter = glm::length(glm::vec3(instance.model[0])) * pixelsPerUnit / w;
+                if (diameter < kSmallSpherePixels)
+                    key = kSmallSphere;
+            }
             if (color.a < 0.999f) {
                 const float depth = glm::length(glm::vec3(instance.model[3]) - cameraPosition);
-                blended.push_back({depth, {kind, instance}});
+                blended.push_back({depth, {key, instance}});
             } else {
-                opaque[kind].push_back(instance);
+                opaque[key].push_back(instance);
             }
             // A renderer without materials still draws once, in the missing-material colour.
             if (!material)
                 break;
         }
         if (renderer->sharedMaterials().empty())
-            opaque[kind].push_back({renderer->gameObject().transform().localToWorldMatrix(),
-                                    {1.0f, 0.0f, 1.0f, 1.0f},
-                                    {1.0f, 0.0f, 0.0f, 0.0f}});
+            opaque[MeshKey(kind)].push_back({renderer->gameObject().transform().localToWorldMatrix(),
+                                             {1.0f, 0.0f, 1.0f, 1.0f},
+                                             {1.0f, 0.0f, 0.0f, 0.0f}});
     }
 
     gl.Enable(GL_DEPTH_TEST);
@@ -433,8 +450,8 @@ void GlRenderer::Impl::World(const Camera& camera) {
     // From the upper left, on the camera's side.
     const glm::vec3 light = glm::normalize(glm::vec3(-0.45f, 0.75f, -0.6f));
     gl.Uniform3fv(lit.Uniform(gl, "uLightDirection"), 1, glm::value_ptr(light));
-    auto draw = [&](MeshKind kind, const Instance* instances, std::size_t count) {
-        const GpuMesh& mesh = meshes[kind];
+    auto draw = [&](int key, const Instance* instances, std::size_t count) {
+        const GpuMesh& mesh = meshes[key];
         gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
         gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Instance)), instances,
                       GL_STREAM_DRAW);
@@ -443,8 +460,8 @@ void GlRenderer::Impl::World(const Camera& camera) {
                                  static_cast<GLsizei>(count));
         ++drawCalls;
     };
-    for (const auto& [kind, instances] : opaque)
-        draw(kind, instances.data(), instances.size());
+    for (const auto& [key, instances] : opaque)
+        draw(key, instances.data(), instances.size());
 
     std::stable_sort(blended.begin(), blended.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });

@@ -20,6 +20,8 @@ struct WindowSettings {
     glm::ivec2 size{540, 960};
     /// Wait for the display's refresh when presenting.
     bool vsync = true;
+    /// Samples per pixel for smooth edges; 0 for none. Falls back to none when unavailable.
+    int multisamples = 4;
 };
 
 /// The app went to the background or was minimised (true), or came back (false).
