@@ -1,4 +1,5 @@
 #include "backend_fixture.h"
+#include "support/timing.h"
 
 using testing_support::MakerServerProcess;
 using namespace std::chrono_literals;
