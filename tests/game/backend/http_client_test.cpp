@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "backend_fixture.h"
+#include "support/timing.h"
 #include "engine/crypto/aes.h"
 #include "engine/net/http.h"
 #include "game/backend/aes_helper.h"
