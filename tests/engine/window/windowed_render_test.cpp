@@ -14,6 +14,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/window/ad_overlay.h"
 #include "engine/window/window.h"
 
 #pragma GCC diagnostic push
@@ -115,6 +116,11 @@ TEST_F(WindowedRenderTest, ASceneIsDrawnWithItsBallsImageAndTextWhereTheyBelong)
     for (int i = 0; i < 12; ++i)
         Ball({-2.2f + 0.4f * static_cast<float>(i), -1.0f, 0.0f}, 0.35f, {0.2f, 0.4f, 0.95f, 1.0f});
 
+    GameObject* cup = Ball({0.0f, -3.0f, 0.0f}, 1.0f, {0.7f, 0.85f, 1.0f, 0.3f});
+    cup->transform().SetLocalScale({1.6f, 1.2f, 1.6f});
+    cup->GetComponent<engine::MeshRenderer>()->SetMesh(engine::MeshKind::Cup);
+    Ball({0.0f, -3.1f, 0.0f}, 0.5f, {0.95f, 0.6f, 0.1f, 1.0f});
+
     GameObject* canvas = engine::engine().CreateGameObject("canvas");
     canvas->AddComponent<engine::Canvas>();
     auto* image = Widget(canvas, {0.5f, 0.15f}, {500, 160})->AddComponent<engine::Image>();
@@ -181,6 +187,35 @@ TEST_F(WindowedRenderTest, ASceneIsDrawnWithItsBallsImageAndTextWhereTheyBelong)
         for (int x = from.x; x < to.x; ++x)
             dark += png.At(x, y).r < 80 ? 1 : 0;
     EXPECT_GT(dark, 200) << "no title text drawn";
+}
+
+TEST_F(WindowedRenderTest, AnAdOnScreenCoversTheWholeFrameWithItsCloseButtonOnTop) {
+    GameObject* canvas = engine::engine().CreateGameObject("canvas");
+    canvas->AddComponent<engine::Canvas>();
+    Widget(canvas, {0.5f, 0.5f}, {1080, 1920})->AddComponent<engine::Image>()->SetColor({1, 0, 0, 1});
+    const auto dataDir = std::filesystem::path(TUMBRIX_BINARY_DIR) / "test-data" / "window" / "ad-drawn";
+    std::filesystem::create_directories(dataDir);
+    engine::services::LocalAdSettings settings;
+    settings.loadDelaySeconds = 0.05;
+    engine::services::LocalAdNetwork network(dataDir, settings);
+    network.Init("1a2b3c4d5", {engine::services::AdUnit::Interstitial});
+    network.LoadInterstitial();
+    for (int i = 0; i < 6; ++i)
+        engine::engine().RunFrame(1.0f / 60.0f);
+    network.ShowInterstitial();
+    engine::window::AdOverlay overlay(nullptr, [this] { return window->letterbox(); });
+    overlay.SetNetwork(&network);
+    renderer->SetOverlay(overlay.Items());
+    engine::engine().RunFrame(1.0f / 60.0f);
+    const auto path = std::filesystem::path(TUMBRIX_BINARY_DIR) / "windowed_ad.png";
+    std::string error;
+    ASSERT_TRUE(renderer->Screenshot(path, error)) << error;
+    const Png png = ReadBack(path);
+    ASSERT_GT(png.width, 0);
+    const glm::ivec2 corner = Pixel(png, {20, 20});
+    const glm::ivec2 button = Pixel(png, engine::window::AdOverlay::kCloseMin + glm::vec2(8.0f));
+    EXPECT_LT(png.At(corner.x, corner.y).r, 40) << "the red canvas shows through";
+    EXPECT_GT(png.At(button.x, button.y).g, 200) << "no close button";
 }
 
 }  // namespace
