@@ -1,0 +1,88 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/render/gl_renderer.h"
+#include "engine/services/local_ad_network.h"
+#include "engine/window/ad_overlay.h"
+#include "engine/window/window.h"
+
+namespace engine::window {
+
+/// The game in a window: while it lives the engine draws with the GL renderer, reads the window's
+/// pointer (through the ad overlay) with its letterbox, and plays sound through SDL2_mixer (or
+/// silently when no device opens). A frame: BeginFrame, Engine::RunFrame(frameSeconds()),
+/// optionally Screenshot, EndFrame.
+class WindowedSession {
+  public:
+    /// Opens the window and installs renderer, input and audio; nullptr with `error` set when
+    /// no GL context can be made.
+    static std::unique_ptr<WindowedSession> Start(const WindowSettings& settings, std::string& error);
+    /// Puts back the null renderer's absence, no pointer backend and silent audio, then closes.
+    ~WindowedSession();
+    WindowedSession(const WindowedSession&) = delete;
+    WindowedSession& operator=(const WindowedSession&) = delete;
+
+    /// The ad network whose ads are drawn over the game and take its input; nullptr for none.
+    void SetAdNetwork(services::LocalAdNetwork* network) { overlay_->SetNetwork(network); }
+    /// Called when the app pauses (true) or resumes (false).
+    void SetPauseHandler(PauseHandler handler) { window_->SetPauseHandler(std::move(handler)); }
+    /// Frames per second to hold to (on top of vsync); 0 for as fast as presenting allows.
+    void SetTargetFrameRate(int framesPerSecond) { targetFrameRate_ = framesPerSecond; }
+
+    /// Handles window events and prepares the overlay; false once the player asked to quit.
+    bool BeginFrame();
+    /// Seconds the coming frame covers: wall time since the last frame, at most 0.1 s.
+    float frameSeconds() const { return frameSeconds_; }
+    /// Writes the frame just drawn as a PNG; call between RunFrame and EndFrame.
+    bool Screenshot(const std::filesystem::path& path, std::string& error) {
+        return renderer_->Screenshot(path, error);
+    }
+    /// Shows the frame and waits for the target frame rate.
+    void EndFrame();
+
+    Window& window() { return *window_; }
+    GlRenderer& renderer() { return *renderer_; }
+
+  private:
+    WindowedSession() = default;
+    void FitToWindow();
+
+    std::unique_ptr<Window> window_;
+    std::shared_ptr<GlRenderer> renderer_;
+    std::shared_ptr<AdOverlay> overlay_;
+    int targetFrameRate_ = 60;
+    float frameSeconds_ = 1.0f / 60.0f;
+    std::chrono::steady_clock::time_point lastFrame_{};
+    std::chrono::steady_clock::time_point lastPresent_{};
+};
+
+/// What RunWindowed does beyond drawing the game.
+struct WindowedRunOptions {
+    WindowSettings window;
+    /// Frames per second asked for.
+    int targetFrameRate = 60;
+    /// Written once game time reaches screenshotAt; empty for none.
+    std::filesystem::path screenshot;
+    /// Game seconds.
+    double screenshotAt = 0.0;
+    /// Stop after the screenshot is written.
+    bool quitAfterScreenshot = true;
+    /// Stop at this game time; 0 runs until the window closes.
+    double untilSeconds = 0.0;
+    /// Its ads are drawn over the game; nullptr for none.
+    services::LocalAdNetwork* adNetwork = nullptr;
+    /// App paused (true) or resumed (false).
+    PauseHandler onPause;
+    /// Called after each frame with the game time; false stops the run.
+    std::function<bool(double now)> afterFrame;
+};
+
+/// Runs the current engine in a window until it closes (or the options say stop); the exit code:
+/// 0, 1 when no window can be opened, 2 when the screenshot cannot be written.
+int RunWindowed(const WindowedRunOptions& options);
+
+}  // namespace engine::window

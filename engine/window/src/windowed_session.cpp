@@ -1,0 +1,105 @@
+#include "engine/window/windowed_session.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "engine/audio/audio_backend.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/window/mixer_audio.h"
+
+namespace engine::window {
+
+std::unique_ptr<WindowedSession> WindowedSession::Start(const WindowSettings& settings, std::string& error) {
+    std::unique_ptr<WindowedSession> s(new WindowedSession());
+    s->window_ = Window::Open(settings, error);
+    if (!s->window_)
+        return nullptr;
+    s->renderer_ = std::shared_ptr<GlRenderer>(GlRenderer::Create(&Window::GetProcAddress, error));
+    if (!s->renderer_)
+        return nullptr;
+    log::Info("window: " + s->window_->contextKind() + ", " + s->renderer_->version());
+    Window* window = s->window_.get();
+    s->overlay_ =
+        std::make_shared<AdOverlay>(window->pointerBackend(), [window] { return window->letterbox(); });
+    s->window_->SetResizeHandler([raw = s.get()] { raw->FitToWindow(); });
+    s->FitToWindow();
+    Input::Install();
+    Input::SetBackend(s->overlay_);
+    SetRenderer(s->renderer_);
+    std::string note;
+    Audio::SetBackend(OpenAudio(note));
+    s->lastFrame_ = s->lastPresent_ = std::chrono::steady_clock::now();
+    return s;
+}
+
+WindowedSession::~WindowedSession() {
+    SetRenderer(nullptr);
+    Input::SetBackend(nullptr);
+    Audio::SetBackend(nullptr);
+    // GL objects go while the context is still there.
+    renderer_.reset();
+    window_.reset();
+}
+
+void WindowedSession::FitToWindow() {
+    Input::SetLetterbox(window_->letterbox());
+    renderer_->SetDrawable(window_->drawableSize());
+}
+
+bool WindowedSession::BeginFrame() {
+    if (!window_->PumpEvents())
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    const float elapsed = std::chrono::duration<float>(now - lastFrame_).count();
+    frameSeconds_ = std::clamp(elapsed, 0.001f, 0.1f);
+    lastFrame_ = now;
+    renderer_->SetOverlay(overlay_->Items());
+    return true;
+}
+
+void WindowedSession::EndFrame() {
+    window_->Present();
+    if (targetFrameRate_ > 0) {
+        const auto slot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(1.0 / targetFrameRate_));
+        std::this_thread::sleep_until(lastPresent_ + slot);
+    }
+    lastPresent_ = std::chrono::steady_clock::now();
+}
+
+int RunWindowed(const WindowedRunOptions& options) {
+    std::string error;
+    auto session = WindowedSession::Start(options.window, error);
+    if (!session) {
+        log::Error("no window: " + error);
+        return 1;
+    }
+    session->SetAdNetwork(options.adNetwork);
+    session->SetPauseHandler(options.onPause);
+    session->SetTargetFrameRate(options.targetFrameRate);
+    Engine& e = engine::engine();
+    bool shotTaken = options.screenshot.empty();
+    while (session->BeginFrame()) {
+        e.RunFrame(session->frameSeconds());
+        if (!shotTaken && e.time() >= options.screenshotAt) {
+            shotTaken = true;
+            if (!session->Screenshot(options.screenshot, error)) {
+                log::Error(error);
+                return 2;
+            }
+            log::Info("screenshot written to " + options.screenshot.string());
+            if (options.quitAfterScreenshot)
+                break;
+        }
+        session->EndFrame();
+        if (options.afterFrame && !options.afterFrame(e.time()))
+            break;
+        if (options.untilSeconds > 0.0 && e.time() >= options.untilSeconds)
+            break;
+    }
+    return 0;
+}
+
+}  // namespace engine::window
