@@ -38,7 +38,9 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     // One pointer: touches are read as fingers, never doubled as mouse events.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    // Started once per process and kept: X11 may refuse a display reopened right after a close.
+    static const bool videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!videoStarted) {
         error = std::string("SDL video did not start: ") + SDL_GetError();
         return nullptr;
     }
@@ -84,7 +86,6 @@ Window::~Window() {
         SDL_GL_DeleteContext(context_);
     if (window_)
         SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 void Window::SetPaused(bool paused) {
