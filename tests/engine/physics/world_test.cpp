@@ -193,6 +193,18 @@ TEST_F(WorldTest, IgnoredLayerPairsNeitherCollideNorTrigger) {
     EXPECT_NE(std::find(contacts.begin(), contacts.end(), "Shelf"), contacts.end());
 }
 
+TEST_F(WorldTest, ALayerChangedAtRunTimeTakesEffectAtTheNextStep) {
+    Physics::IgnoreLayerCollision(12, 13);
+    GameObject* floor = Box("Floor", {0, 0, 0}, {4, 0.1f, 1});
+    GameObject* ball = Ball("Ball", {0, 0.2f, 0});
+    ball->SetLayer(12);
+    Step(50);
+    ASSERT_NEAR(ball->transform().position().y, 0.12f, 0.01f);
+    floor->SetLayer(13);
+    Step(30);
+    EXPECT_LT(ball->transform().position().y, -0.5f);
+}
+
 TEST_F(WorldTest, ATriggerChildOfASolidBodyReportsWhileTheBodyStillCollides) {
     Box("Floor", {0, 0, 0}, {4, 0.1f, 1});
     GameObject* sensor = Box("Sensor", {0, 0.6f, 0}, {4, 0.05f, 1}, true);
