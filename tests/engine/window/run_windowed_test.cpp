@@ -16,6 +16,8 @@ class RunWindowedTest : public ::testing::Test {
   protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        // ALSA without a sound card leaks as it fails; sound is not what these runs look at.
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
         engine::Engine::ResetForTests();
         std::string error;
         if (!engine::window::Window::Open({}, error))

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,7 +28,17 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+// Mesa's software driver keeps some allocations for the life of the process and is unloaded at
+// exit, so the leak checker would report them from unnamed code: keep it loaded, and name it.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\nleak:libEGL_mesa\nleak:libLLVM\n";
+}
+
 namespace {
+
+const void* const kKeepGlDriver =
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+const void* const kKeepEgl = dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
 
 using engine::GameObject;
 
