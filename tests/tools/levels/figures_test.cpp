@@ -23,8 +23,8 @@ TEST(LevelPlan, ReportsAShippedLevelThatLeftItsRow) {
     std::vector<LevelConfig> table(2);
     table[1].PassLevelCount = -1;
     table[1].SphereConfigs.push_back({true, false, true, 1.0f, -1.05f, 2.8f, 16, 2});
-    const FigureLine* line =
-        Find(CheckPlan(LevelPlan(), table), "levels 1-10 differing from their planned rows");
+    const auto lines = CheckPlan(LevelPlan(), table);
+    const FigureLine* line = Find(lines, "levels 1-10 differing from their planned rows");
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->have, "1");
     EXPECT_FALSE(line->ok);
@@ -84,7 +84,8 @@ std::vector<LevelConfig> PlannedTable() {
 
 TEST_P(RequiredFigures, ASpoiltTableFailsOnTheRightFigure) {
     auto table = PlannedTable();
-    const FigureLine* before = Find(CompareWithRequired(table), GetParam().figure);
+    const auto original = CompareWithRequired(table);
+    const FigureLine* before = Find(original, GetParam().figure);
     ASSERT_NE(before, nullptr);
     EXPECT_TRUE(before->ok) << before->have;
     GetParam().spoil(table);
