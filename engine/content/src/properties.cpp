@@ -18,7 +18,10 @@ const std::string& Properties::file() const { return data_->file; }
 
 std::string Properties::Where(std::string_view key) const {
     std::string where = data_->file + ": " + path_;
-    if (!key.empty()) where += "." + std::string(key);
+    if (!key.empty()) {
+        where += '.';
+        where += key;
+    }
     return where;
 }
 
