@@ -560,20 +560,30 @@ void GlRenderer::Impl::DrawText(const std::string& s, int fontSize, bool bold, T
     auto snap = [scale](float v) { return std::round(v * scale) / scale; };
     top = snap(top);
     const GLuint texture = text->texture();
-    std::size_t line = 0;
-    for (const gl::GlyphQuad& q : layout.quads) {
-        line = std::min(static_cast<std::size_t>(q.min.y / layout.lineHeight + 0.5f),
-                        layout.lineWidths.size() - 1);
-        const float width = layout.lineWidths[line] / scale;
-        float left = rect.min.x;
-        if (column == 1)
-            left = rect.center().x - width * 0.5f;
-        else if (column == 2)
-            left = rect.max.x - width;
-        left = snap(left);
-        const glm::vec2 min{left + q.min.x / scale, top - q.max.y / scale};
-        const glm::vec2 max{left + q.max.x / scale, top - q.min.y / scale};
-        PushRect(min, max, q.uvMin, q.uvMax, color, texture);
+    // Light text gets a soft shadow so that it stays readable over the light sky.
+    const bool shadowed = glm::dot(glm::vec3(color), glm::vec3(0.299f, 0.587f, 0.114f)) > 0.7f;
+    const glm::vec2 shadowOffset =
+        glm::vec2(1.0f, -1.0f) * std::max(1.5f, static_cast<float>(fontSize) * 0.04f);
+    const glm::vec4 shadowColor{0.05f, 0.08f, 0.2f, 0.35f * color.a};
+    // Every shadow first, so that no shadow falls on a neighbouring glyph.
+    for (int pass = shadowed ? 0 : 1; pass < 2; ++pass) {
+        for (const gl::GlyphQuad& q : layout.quads) {
+            const std::size_t line = std::min(static_cast<std::size_t>(q.min.y / layout.lineHeight + 0.5f),
+                                              layout.lineWidths.size() - 1);
+            const float width = layout.lineWidths[line] / scale;
+            float left = rect.min.x;
+            if (column == 1)
+                left = rect.center().x - width * 0.5f;
+            else if (column == 2)
+                left = rect.max.x - width;
+            left = snap(left);
+            const glm::vec2 min{left + q.min.x / scale, top - q.max.y / scale};
+            const glm::vec2 max{left + q.max.x / scale, top - q.min.y / scale};
+            if (pass == 0)
+                PushRect(min + shadowOffset, max + shadowOffset, q.uvMin, q.uvMax, shadowColor, texture);
+            else
+                PushRect(min, max, q.uvMin, q.uvMax, color, texture);
+        }
     }
 }
 
