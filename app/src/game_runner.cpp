@@ -13,31 +13,22 @@
 #include <system_error>
 
 #include "engine/audio/audio_backend.h"
-#include "engine/audio/audio_content.h"
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics_world.h"
-#include "engine/physics/register_components.h"
 #include "engine/platform/application.h"
 #include "engine/platform/deploy_config.h"
 #include "engine/platform/device.h"
 #include "engine/prefs/player_prefs.h"
-#include "engine/render/render_content.h"
 #include "engine/render/renderer.h"
 #include "engine/services/local_settings.h"
 #include "engine/services/local_stand_ins.h"
-#include "engine/tween/tween_content.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/localization.h"
-#include "engine/ui/ui_content.h"
-#include "game/gameplay/gameplay_components.h"
-#include "game/runtime/runtime_components.h"
-#include "game/screens/screen_components.h"
-#include "game/startup/startup_components.h"
-#include "game/sdk/sdk_test.h"
+#include "game/startup/game_content.h"
 
 namespace {
 
@@ -62,21 +53,9 @@ bool LoadContent(const std::filesystem::path& root) {
     }
     auto loader = engine::content::Resources::MakeFileLoader(root);
     loader->AddRoot(engine::content::DefaultGeneratedContentRoot());
-    engine::RegisterUiAssets(*loader);
-    engine::RegisterRenderAssets(*loader);
-    engine::RegisterAudioAssets(*loader);
+    RegisterGameContent(*loader);
     engine::content::Resources::SetLoader(loader);
     engine::content::Resources::SetErrorHandler([](const std::string&) { StopForBadContent(); });
-    engine::RegisterPhysicsComponents();
-    engine::RegisterUiComponents();
-    engine::RegisterTweenComponents();
-    engine::RegisterRenderComponents();
-    engine::RegisterAudioComponents();
-    RegisterRuntimeComponents();
-    OverSeasSDK::RegisterSdkComponents();
-    RegisterGameplayComponents();
-    RegisterScreenComponents();
-    RegisterStartupComponents();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(root / "Scenes", ec)) {
         if (entry.path().extension() == ".json") {

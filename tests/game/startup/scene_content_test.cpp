@@ -37,6 +37,7 @@
 #include "game/screens/ui_net_error.h"
 #include "game/screens/ui_setting.h"
 #include "game/sdk/sdk_test.h"
+#include "game/startup/game_content.h"
 #include "game/startup/startup_components.h"
 #include "startup_fixture.h"
 
@@ -55,20 +56,8 @@ class SceneContentTest : public StartupTest {
             << error;
         auto loader = engine::content::Resources::MakeFileLoader(Content());
         loader->AddRoot(engine::content::DefaultGeneratedContentRoot());
-        engine::RegisterUiAssets(*loader);
-        engine::RegisterRenderAssets(*loader);
-        engine::RegisterAudioAssets(*loader);
+        RegisterGameContent(*loader);
         engine::content::Resources::SetLoader(loader);
-        engine::RegisterPhysicsComponents();
-        engine::RegisterUiComponents();
-        engine::RegisterTweenComponents();
-        engine::RegisterRenderComponents();
-        engine::RegisterAudioComponents();
-        RegisterRuntimeComponents();
-        OverSeasSDK::RegisterSdkComponents();
-        RegisterGameplayComponents();
-        RegisterScreenComponents();
-        RegisterStartupComponents();
     }
 
     void TearDown() override {
