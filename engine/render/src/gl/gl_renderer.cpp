@@ -95,6 +95,7 @@ constexpr std::size_t kMaxQuadVertices = 6 * 4096;
 
 struct GlRenderer::Impl {
     Functions gl;
+    bool loaded = false;
     std::string version;
     bool desktop = false;
     Program lit;
@@ -152,7 +153,7 @@ GlRenderer::Impl::~Impl() {
     for (auto& [path, texture] : textures)
         if (texture)
             gl.DeleteTextures(1, &texture);
-    if (gl.DeleteTextures) {
+    if (loaded) {
         gl.DeleteTextures(1, &white);
         gl.DeleteTextures(1, &dot);
         gl.DeleteBuffers(1, &instanceBuffer);
@@ -276,6 +277,7 @@ GLuint GlRenderer::Impl::Texture(const std::string& sprite) {
 bool GlRenderer::Impl::Init(GlProcLoader loader, std::string& error) {
     if (!gl::Load(loader, gl, error))
         return false;
+    loaded = true;
     const auto* v = reinterpret_cast<const char*>(gl.GetString(GL_VERSION));
     version = v ? v : "";
     desktop = version.find("OpenGL ES") == std::string::npos;
