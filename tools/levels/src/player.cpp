@@ -24,6 +24,7 @@
 #include "game/gameplay/gameplay_components.h"
 #include "game/gameplay/level_builder.h"
 #include "game/gameplay/sensors.h"
+#include "game/gameplay/sphere_ctrls.h"
 #include "game/profile/user_info.h"
 #include "game/runtime/coroutine_utils.h"
 #include "game/runtime/pool_utils.h"
@@ -203,6 +204,10 @@ std::optional<PlayResult> HeadlessPlayer::Play(int level, const std::vector<Solu
     result.inBox = manager->SphereInBoxCount;
     result.lost = manager->SphereEndCount;
     result.needed = manager->PassLevelSphereCount;
+    for (const auto& ball : manager->usingSpheres) {
+        if (ball && ball->beenAffectedByBomb && ball->state == SphereState::Failure)
+            ++result.blownOut;
+    }
     ResetAll();
     world.reset();
     return result;

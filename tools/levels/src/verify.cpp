@@ -13,8 +13,10 @@ std::string Describe(const PlayResult& r) {
     out << (r.won     ? "won"
             : r.ended ? "lost"
                       : "unfinished")
-        << " after " << r.seconds << " s (in cup " << r.inBox << " of " << r.needed << ", lost " << r.lost
-        << ")";
+        << " after " << r.seconds << " s (in cup " << r.inBox << " of " << r.needed << ", lost " << r.lost;
+    if (r.blownOut > 0)
+        out << ", blown out " << r.blownOut;
+    out << ")";
     return out.str();
 }
 
@@ -108,7 +110,8 @@ LevelCheck VerifyLevel(HeadlessPlayer& player, const LevelFile& level) {
     }
     for (const auto& taps : careless) {
         const auto r = TimedPlay(player, level, taps, 1, kVerifySeconds, error, wall);
-        if (r && r->ended && !r->won) {
+        // A ball blown out by a blast is lost even when the scene's floor sensor never sees it.
+        if (r && !r->won && (r->ended || r->blownOut > 0)) {
             check.lines.push_back("ok   careless order " + Taps(taps) + ": " + Describe(*r) + Wall(wall));
             return check;
         }

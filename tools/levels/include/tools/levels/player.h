@@ -22,6 +22,8 @@ struct PlayResult {
     int lost = 0;
     /// Balls needed to win.
     int needed = 0;
+    /// Balls a blast blew out of the structure (lost, whether or not they reached the floor sensor).
+    int blownOut = 0;
 };
 
 /// Plays levels of a folder in a game scene built in code, the way the game runs them headless.
