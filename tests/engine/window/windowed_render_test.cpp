@@ -200,6 +200,34 @@ TEST_F(WindowedRenderTest, ASceneIsDrawnWithItsBallsImageAndTextWhereTheyBelong)
     EXPECT_GT(dark, 200) << "no title text drawn";
 }
 
+TEST_F(WindowedRenderTest, TextTooWideForItsRectangleWrapsBetweenWordsInsideIt) {
+    GameObject* canvas = engine::engine().CreateGameObject("canvas");
+    canvas->AddComponent<engine::Canvas>();
+    auto* label = Widget(canvas, {0.5f, 0.5f}, {420, 400})->AddComponent<engine::Text>();
+    label->SetText("Wrap these words please");
+    label->SetFontSize(64);
+    label->SetColor({0.0f, 0.0f, 0.0f, 1.0f});
+    engine::engine().RunFrame(1.0f / 60.0f);
+    const auto path = std::filesystem::path(TUMBRIX_BINARY_DIR) / "windowed_wrap.png";
+    std::string error;
+    ASSERT_TRUE(renderer->Screenshot(path, error)) << error;
+    const Png png = ReadBack(path);
+    ASSERT_GT(png.width, 0);
+    // Dark pixels per band of canvas rows: the rectangle spans x 330..750, y 760..1160.
+    auto darkIn = [&](glm::vec2 min, glm::vec2 max) {
+        int dark = 0;
+        const glm::ivec2 a = Pixel(png, {min.x, max.y}), b = Pixel(png, {max.x, min.y});
+        for (int y = a.y; y < b.y; ++y)
+            for (int x = a.x; x < b.x; ++x)
+                dark += png.At(x, y).r < 60 ? 1 : 0;
+        return dark;
+    };
+    EXPECT_GT(darkIn({330, 960}, {750, 1160}), 100) << "no line above the middle";
+    EXPECT_GT(darkIn({330, 760}, {750, 960}), 100) << "no line below the middle";
+    EXPECT_EQ(darkIn({0, 760}, {320, 1160}), 0) << "text spills out on the left";
+    EXPECT_EQ(darkIn({760, 760}, {1080, 1160}), 0) << "text spills out on the right";
+}
+
 TEST_F(WindowedRenderTest, AnAdOnScreenCoversTheWholeFrameWithItsCloseButtonOnTop) {
     GameObject* canvas = engine::engine().CreateGameObject("canvas");
     canvas->AddComponent<engine::Canvas>();

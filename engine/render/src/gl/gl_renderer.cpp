@@ -545,8 +545,12 @@ void GlRenderer::Impl::DrawText(const std::string& s, int fontSize, bool bold, T
                                 const Rect& rect, glm::vec4 color, float scale) {
     if (s.empty() || !text->error().empty())
         return;
-    const gl::TextLayout layout =
-        text->Lay(s, static_cast<int>(std::lround(static_cast<float>(fontSize) * scale)), bold);
+    const int pixels = static_cast<int>(std::lround(static_cast<float>(fontSize) * scale));
+    gl::TextLayout layout = text->Lay(s, pixels, bold);
+    // Texts wrap between words to fit their rectangle's width.
+    const float maxWidth = rect.size().x * scale;
+    if (layout.size.x > maxWidth + 0.5f)
+        layout = text->Lay(text->Wrap(s, pixels, bold, maxWidth), pixels, bold);
     if (layout.quads.empty())
         return;
     const int a = static_cast<int>(anchor);

@@ -171,4 +171,30 @@ TextLayout TextAtlas::Lay(const std::string& utf8, int pixelSize, bool bold) {
     return layout;
 }
 
+std::string TextAtlas::Wrap(const std::string& utf8, int pixelSize, bool bold, float maxWidth) {
+    std::string out;
+    std::size_t lineStart = 0;  // in `out`
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const std::size_t end = utf8.find_first_of(" \n", i);
+        const std::string word = utf8.substr(i, end == std::string::npos ? std::string::npos : end - i);
+        const std::string candidate = out.substr(lineStart) + (out.size() > lineStart ? " " : "") + word;
+        if (out.size() > lineStart && Lay(candidate, pixelSize, bold).size.x > maxWidth) {
+            out += '\n';
+            lineStart = out.size();
+        } else if (out.size() > lineStart) {
+            out += ' ';
+        }
+        out += word;
+        if (end == std::string::npos)
+            break;
+        if (utf8[end] == '\n') {
+            out += '\n';
+            lineStart = out.size();
+        }
+        i = end + 1;
+    }
+    return out;
+}
+
 }  // namespace engine::gl
