@@ -93,9 +93,12 @@ std::optional<std::pair<std::vector<SolutionTap>, double>> GameHost::Solution() 
     return std::make_pair(std::move(taps), levelStart_);
 }
 
-bool GameHost::Screenshot(const std::filesystem::path&, std::string& error) {
-    error = "screenshots need a window or the offscreen driver; this run is headless";
-    return false;
+bool GameHost::Screenshot(const std::filesystem::path& file, std::string& error) {
+    if (!screenshooter_) {
+        error = "screenshots need a window (SDL_VIDEODRIVER=offscreen needs no display); this run is headless";
+        return false;
+    }
+    return screenshooter_(file, error);
 }
 
 void GameHost::Observe(double now) {

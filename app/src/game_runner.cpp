@@ -28,11 +28,15 @@
 #include "engine/services/local_stand_ins.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/localization.h"
+#include "engine/window/windowed_session.h"
+#include "game/screens/url_opener.h"
+#include "game/sdk/sdk_manager.h"
 #include "game/startup/game_content.h"
+#include "game/startup/launcher.h"
 
 namespace {
 
-constexpr float kHeadlessFrame = 1.0f / 60.0f;
+constexpr float kFixedFrame = 1.0f / 60.0f;
 constexpr int kContentError = 2;
 constexpr int kScriptFailed = 3;
 
@@ -109,10 +113,6 @@ bool WriteReport(const std::filesystem::path& file, const std::string& json) {
 }  // namespace
 
 int RunGame(const ProgramOptions& options) {
-    if (!options.headless) {
-        engine::log::Error("this build has no window yet; run with --headless");
-        return 1;
-    }
     auto& e = engine::engine();
     if (options.startTime) e.clock().SetStart(*engine::Clock::ParseLocal(options.startTime->c_str()), 0.0);
     e.random().Seed(options.seed.value_or(1));
@@ -144,32 +144,72 @@ int RunGame(const ProgramOptions& options) {
     e.SetPhysics(&physics);
     engine::Input::Install();
     engine::EventSystem::Install();
-    engine::SetRenderer(std::make_shared<engine::NullRenderer>());
-    engine::Audio::SetBackend(std::make_shared<engine::SilentAudioBackend>());
+    std::unique_ptr<engine::window::WindowedSession> window;
+    if (options.headless) {
+        engine::SetRenderer(std::make_shared<engine::NullRenderer>());
+        engine::Audio::SetBackend(std::make_shared<engine::SilentAudioBackend>());
+    } else {
+        std::string error;
+        window = engine::window::WindowedSession::Start({}, error);
+        if (!window) {
+            engine::log::Error("no window: " + error + " (run with --headless, or under xvfb-run)");
+            return 1;
+        }
+        window->SetAdNetwork(standIns->ads.get());
+        window->SetPauseHandler([](bool paused) { OverSeasSDK::SDKManager::OnApplicationPause(paused); });
+        UrlOpener::SetHandler([](const std::string& url) {
+            std::string why;
+            if (!engine::window::OpenUrl(url, why)) engine::log::Warn("cannot open " + url + ": " + why);
+        });
+    }
     if (!e.LoadScene(options.sdkTest ? "SDKTest" : "Launch")) return kContentError;
 
     GameHost host(*standIns);
+    if (window) {
+        host.SetScreenshooter([&window](const std::filesystem::path& file, std::string& error) {
+            return window->Screenshot(file, error);
+        });
+    }
     std::optional<ScriptRunner> runner;
     if (script) runner.emplace(script->actions, options.script.string(), host);
+    // Scripted and screenshot runs step at a fixed rate so that they repeat; play follows the clock.
+    const bool fixedFrames = options.headless || runner || !options.screenshot.empty();
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     int exitCode = 0;
+    bool screenshotTaken = false;
     while (!gStop) {
         if (options.untilSeconds && e.time() >= *options.untilSeconds) break;
         if (!options.untilSeconds && runner && runner->finished()) break;
-        e.RunFrame(kHeadlessFrame);
+        if (window) {
+            if (!window->BeginFrame()) break;
+            engine::window::KeepScreenOn(ScreenSettings::neverSleep);
+            window->SetTargetFrameRate(ScreenSettings::targetFrameRate);
+        }
+        e.RunFrame(fixedFrames ? kFixedFrame : window->frameSeconds());
         host.Observe(e.time());
         if (runner && !runner->Step(e.time())) {
             engine::log::Error(runner->error());
             exitCode = kScriptFailed;
-            break;
         }
+        if (window && !options.screenshot.empty() && !screenshotTaken && e.time() + 1e-9 >= options.screenshotAt) {
+            std::string error;
+            screenshotTaken = true;
+            if (!window->Screenshot(options.screenshot, error)) {
+                engine::log::Error(error);
+                exitCode = 1;
+            }
+        }
+        if (window) window->EndFrame();
+        if (exitCode != 0) break;
+        if (screenshotTaken && !runner && !options.untilSeconds) break;
     }
     engine::log::Info("stopped after " + std::to_string(e.frameCount()) + " frames, " +
                       std::to_string(e.time()) + " s of game time");
     if (!options.report.empty() && !WriteReport(options.report, host.ReportJson()) && exitCode == 0) exitCode = 1;
     e.SetPhysics(nullptr);
     engine::Engine::Shutdown();
+    window.reset();
     return exitCode;
 }

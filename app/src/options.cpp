@@ -47,6 +47,15 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
         } else if (flag == "--report") {
             if (!value(v)) return result;
             o.report = v;
+        } else if (flag == "--screenshot") {
+            if (!value(v)) return result;
+            o.screenshot = v;
+        } else if (flag == "--at") {
+            if (!value(v)) return result;
+            if (!ParseNumber(v, o.screenshotAt) || o.screenshotAt < 0) {
+                result.error = "--at needs a number of game seconds, not '" + v + "'";
+                return result;
+            }
         } else if (flag == "--sdk-test") {
             o.sdkTest = true;
         } else if (flag == "--seed") {
@@ -77,6 +86,9 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
             return result;
         }
     }
+    if (o.headless && !o.screenshot.empty()) {
+        result.error = "--screenshot needs a window: drop --headless (SDL_VIDEODRIVER=offscreen needs no display)";
+    }
     return result;
 }
 
@@ -93,5 +105,8 @@ std::string UsageText() {
            "  --script FILE        feed input from a script (wait, wait-until, click, tap-pin, tap,\n"
            "                       play-solution, screenshot; one action a line)\n"
            "  --report FILE        write a JSON summary of the run at its end\n"
-           "  --sdk-test           open the developer scene of the SDK facade instead of the game\n";
+           "  --sdk-test           open the developer scene of the SDK facade instead of the game\n"
+           "  --screenshot FILE    write a PNG of the frame at --at SECONDS of game time, then stop\n"
+           "                       (windowed runs; SDL_VIDEODRIVER=offscreen needs no display)\n"
+           "  --at SECONDS         when to take the screenshot (default 0)\n";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ public:
     std::optional<std::pair<std::vector<SolutionTap>, double>> Solution() const override;
     bool Screenshot(const std::filesystem::path& file, std::string& error) override;
 
+    /// How this run writes a PNG of the frame (windowed runs); without one, screenshots fail.
+    void SetScreenshooter(std::function<bool(const std::filesystem::path&, std::string&)> shooter) {
+        screenshooter_ = std::move(shooter);
+    }
     /// Watches the game once per frame: level starts and endings.
     void Observe(double now);
     /// The JSON summary of the run so far.
@@ -26,6 +31,7 @@ public:
 
 private:
     engine::services::LocalStandIns standIns_;
+    std::function<bool(const std::filesystem::path&, std::string&)> screenshooter_;
     std::vector<std::string> eventsPosted_;
     int levelsWon_ = 0;
     int levelsLost_ = 0;

@@ -19,6 +19,8 @@ struct ProgramOptions {
     std::filesystem::path script;                   ///< input script of a scripted run
     std::filesystem::path report;                   ///< where the run's JSON summary goes
     bool sdkTest = false;                           ///< the developer scene of the SDK facade
+    std::filesystem::path screenshot;               ///< a PNG of the frame at `screenshotAt`
+    double screenshotAt = 0.0;                      ///< game seconds
 };
 
 /// The options, or an error naming the flag that is wrong.
