@@ -70,7 +70,9 @@ TEST(WindowedGameTest, PlaysLevelOneAndShowsEveryScreen) {
     const auto run = RunProgram(TUMBRIX_PROGRAM,
                                 "--data-dir " + (dir.path() / "data").string() + " --script " +
                                     (dir.path() / "script.txt").string(),
-                                "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy");
+                                // Mesa's software driver keeps allocations until exit and is unloaded by
+                                // then; the headless runs check the game's own memory for leaks.
+                                "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0");
     if (run.exitCode == 1 && run.output.find("no window") != std::string::npos) {
         GTEST_SKIP() << "no GL context on this machine: " << run.output;
     }
