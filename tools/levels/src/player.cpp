@@ -84,7 +84,7 @@ GameManager* BuildScene() {
     engine::GameObject* end = e.CreateGameObject("SphereEnd");
     end->transform().SetLocalPosition({0.0f, -5.5f, 0.0f});
     auto* floor = end->AddComponent<engine::BoxCollider>();
-    floor->size({14.0f, 1.0f, 4.0f});
+    floor->size({400.0f, 1.0f, 400.0f});
     floor->isTrigger(true);
     end->AddComponent<SphereEndCollision>();
     engine::GameObject* canvas = e.CreateGameObject("Canvas");
