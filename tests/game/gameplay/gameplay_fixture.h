@@ -44,6 +44,7 @@
 #include "game/screens/ui_home.h"
 #include "game/screens/ui_net_error.h"
 #include "game/screens/ui_setting.h"
+#include "game/startup/game_content.h"
 
 /// A game scene built in code around the real GameManager: camera, pools, ball parent, floor sensor,
 /// empty screen roots, a physics world, and the level folder of the test's choice.
@@ -51,29 +52,7 @@ class GameplayTest : public ::testing::Test {
   protected:
     static constexpr float kDt = 1.0f / 60.0f;
 
-    static void ResetAll() {
-        GameManager::ResetForTests();
-        GameZone::ResetForTests();
-        BombExplorerManager::ResetForTests();
-        UIHome::ResetForTests();
-        UISetting::ResetForTests();
-        UIGaming::ResetForTests();
-        UIGameResult::ResetForTests();
-        UIAppStars::ResetForTests();
-        UINetError::ResetForTests();
-        PoolUtils::ResetForTests();
-        ResourcesUtils::ResetForTests();
-        SoundManager::ResetForTests();
-        UserInfo::ResetForTests();
-        NimboEventCall::ResetForTests();
-        HTTPClient::ResetForTests();
-        CoroutineUtils::ResetForTests();
-        engine::tween::ResetForTests();
-        engine::Input::ResetForTests();
-        engine::PlayerPrefs::ResetForTests();
-        engine::content::Resources::ResetForTests();
-        engine::Engine::ResetForTests();
-    }
+    static void ResetAll() { ResetGameSingletons(); }
 
     /// Levels come from `folder` (content/levels unless a fixture folder is given).
     void SetUpGame(const std::filesystem::path& folder, int storedLevel, std::uint64_t seed = 1) {

@@ -37,34 +37,13 @@
 #include "game/screens/ui_home.h"
 #include "game/screens/ui_net_error.h"
 #include "game/screens/ui_setting.h"
+#include "game/startup/game_content.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-void ResetAll() {
-    GameManager::ResetForTests();
-    GameZone::ResetForTests();
-    BombExplorerManager::ResetForTests();
-    UIHome::ResetForTests();
-    UISetting::ResetForTests();
-    UIGaming::ResetForTests();
-    UIGameResult::ResetForTests();
-    UIAppStars::ResetForTests();
-    UINetError::ResetForTests();
-    PoolUtils::ResetForTests();
-    ResourcesUtils::ResetForTests();
-    SoundManager::ResetForTests();
-    UserInfo::ResetForTests();
-    NimboEventCall::ResetForTests();
-    HTTPClient::ResetForTests();
-    CoroutineUtils::ResetForTests();
-    engine::tween::ResetForTests();
-    engine::Input::ResetForTests();
-    engine::PlayerPrefs::ResetForTests();
-    engine::content::Resources::ResetForTests();
-    engine::Engine::ResetForTests();
-}
+void ResetAll() { ResetGameSingletons(); }
 
 void Frames(int count) {
     for (int i = 0; i < count; ++i)
