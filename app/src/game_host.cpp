@@ -28,7 +28,8 @@ bool AdOnScreen(const engine::services::LocalStandIns& standIns) {
 const engine::GameObject* TapTarget(const engine::GameObject& pin) {
     const int layer = engine::engine().tags().NameToLayer(GameManager::LAYER_NAME_RayPins);
     for (const engine::Transform* child : pin.transform().children()) {
-        if (child->gameObject().layer() == layer && child->gameObject().activeInHierarchy()) return &child->gameObject();
+        if (child->gameObject().layer() == layer && child->gameObject().activeInHierarchy())
+            return &child->gameObject();
     }
     return nullptr;
 }
@@ -44,17 +45,23 @@ GameHost::GameHost(engine::services::LocalStandIns standIns) : standIns_(std::mo
     });
 }
 
-GameHost::~GameHost() { HTTPClient::SetEventPostObserver({}); }
+GameHost::~GameHost() {
+    HTTPClient::SetEventPostObserver({});
+}
 
 bool GameHost::InState(std::string_view state) const {
     const GameManager* game = GameManager::Instance();
-    if (state == "ad") return AdOnScreen(standIns_);
-    if (state == "home") return Shown("UIHome");
-    if (!game) return false;
+    if (state == "ad")
+        return AdOnScreen(standIns_);
+    if (state == "home")
+        return Shown("UIHome");
+    if (!game)
+        return false;
     if (state == "gaming") {
         return game->gameState == GameState::Gaming && Shown("UIGaming") && !AdOnScreen(standIns_);
     }
-    if (state == "end") return game->gameState == GameState::End;
+    if (state == "end")
+        return game->gameState == GameState::End;
     if (state == "result") {
         // Its background takes taps once the entry sequence has finished.
         const engine::Button* bg = UIGameResult::Instance().thisBtn.get();
@@ -75,27 +82,34 @@ bool GameHost::Click(std::string_view path, std::string& error) {
 std::optional<glm::vec2> GameHost::PinPoint(std::string_view pin) const {
     const GameManager* game = GameManager::Instance();
     const engine::Camera* camera = engine::Camera::main();
-    if (!game || !camera || !game->levelObj) return std::nullopt;
+    if (!game || !camera || !game->levelObj)
+        return std::nullopt;
     const engine::Transform* pinTransform = game->levelObj->transform().Find(pin);
-    if (!pinTransform) return std::nullopt;
+    if (!pinTransform)
+        return std::nullopt;
     const engine::GameObject* target = TapTarget(pinTransform->gameObject());
-    if (!target) return std::nullopt;
+    if (!target)
+        return std::nullopt;
     const glm::vec3 screen = camera->WorldToScreenPoint(target->transform().position());
-    if (screen.z <= 0.0f) return std::nullopt;
+    if (screen.z <= 0.0f)
+        return std::nullopt;
     return glm::vec2(screen.x, screen.y);
 }
 
 std::optional<std::pair<std::vector<SolutionTap>, double>> GameHost::Solution() const {
     const GameManager* game = GameManager::Instance();
-    if (!game || !levelRunning_) return std::nullopt;
+    if (!game || !levelRunning_)
+        return std::nullopt;
     std::vector<SolutionTap> taps;
-    for (const auto& step : GameZone::GetSolution(game->nowLevelShowing)) taps.push_back({step.pin, step.at});
+    for (const auto& step : GameZone::GetSolution(game->nowLevelShowing))
+        taps.push_back({step.pin, step.at});
     return std::make_pair(std::move(taps), levelStart_);
 }
 
 bool GameHost::Screenshot(const std::filesystem::path& file, std::string& error) {
     if (!screenshooter_) {
-        error = "screenshots need a window (SDL_VIDEODRIVER=offscreen needs no display); this run is headless";
+        error =
+            "screenshots need a window (SDL_VIDEODRIVER=offscreen needs no display); this run is headless";
         return false;
     }
     return screenshooter_(file, error);
@@ -106,7 +120,8 @@ void GameHost::Observe(double now) {
     const int state = game ? static_cast<int>(game->gameState) : -1;
     if (state != lastState_) {
         levelRunning_ = false;
-        if (state == static_cast<int>(GameState::End)) (game->isWin ? levelsWon_ : levelsLost_) += 1;
+        if (state == static_cast<int>(GameState::End))
+            (game->isWin ? levelsWon_ : levelsLost_) += 1;
         lastState_ = state;
     }
     // A level starts for the player once it can be played: in Gaming with the bar shown and no ad.

@@ -1,17 +1,16 @@
 #include "app/game_runner.h"
 
-#include "app/game_host.h"
-#include "app/script.h"
-
 #include <spdlog/spdlog.h>
 
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <csignal>
 #include <system_error>
 
+#include "app/game_host.h"
+#include "app/script.h"
 #include "engine/audio/audio_backend.h"
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
@@ -42,7 +41,9 @@ constexpr int kScriptFailed = 3;
 
 std::atomic<bool> gStop{false};
 
-void OnSignal(int) { gStop = true; }
+void OnSignal(int) {
+    gStop = true;
+}
 
 [[noreturn]] void StopForBadContent() {
     spdlog::shutdown();
@@ -80,8 +81,10 @@ std::optional<engine::services::LocalStandIns> InstallServices(const std::filesy
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
         const auto load = engine::services::LoadLocalStandInSettings(file);
-        for (const auto& error : load.errors) engine::log::Error(error);
-        if (!load.ok()) return std::nullopt;
+        for (const auto& error : load.errors)
+            engine::log::Error(error);
+        if (!load.ok())
+            return std::nullopt;
         settings = load.settings;
     }
     return engine::services::InstallLocalStandIns(dataDir, settings);
@@ -106,7 +109,8 @@ std::optional<ScriptParse> ReadScript(const std::filesystem::path& file) {
 bool WriteReport(const std::filesystem::path& file, const std::string& json) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << json << "\n";
-    if (!out) engine::log::Error("the report " + file.string() + " cannot be written");
+    if (!out)
+        engine::log::Error("the report " + file.string() + " cannot be written");
     return static_cast<bool>(out);
 }
 
@@ -114,10 +118,12 @@ bool WriteReport(const std::filesystem::path& file, const std::string& json) {
 
 int RunGame(const ProgramOptions& options) {
     auto& e = engine::engine();
-    if (options.startTime) e.clock().SetStart(*engine::Clock::ParseLocal(options.startTime->c_str()), 0.0);
+    if (options.startTime)
+        e.clock().SetStart(*engine::Clock::ParseLocal(options.startTime->c_str()), 0.0);
     e.random().Seed(options.seed.value_or(1));
 
-    if (!options.dataDir.empty()) engine::platform::Application::SetPersistentDataPath(options.dataDir);
+    if (!options.dataDir.empty())
+        engine::platform::Application::SetPersistentDataPath(options.dataDir);
     const std::filesystem::path dataDir = engine::platform::Application::persistentDataPath();
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
@@ -126,19 +132,25 @@ int RunGame(const ProgramOptions& options) {
         return 1;
     }
     const auto deployment = engine::platform::Deployment::LoadAtStart(options.config);
-    for (const auto& error : deployment.errors) engine::log::Error(error);
-    if (!deployment.ok()) return 1;
+    for (const auto& error : deployment.errors)
+        engine::log::Error(error);
+    if (!deployment.ok())
+        return 1;
     engine::PlayerPrefs::Open(dataDir);
     auto standIns = InstallServices(dataDir);
-    if (!standIns) return 1;
+    if (!standIns)
+        return 1;
     std::optional<ScriptParse> script;
-    if (!options.script.empty() && !(script = ReadScript(options.script))) return kScriptFailed;
+    if (!options.script.empty() && !(script = ReadScript(options.script)))
+        return kScriptFailed;
 
     const std::filesystem::path contentRoot = engine::content::DefaultContentRoot();
-    if (!LoadContent(contentRoot)) return kContentError;
+    if (!LoadContent(contentRoot))
+        return kContentError;
     engine::Localization::Load();
     const auto locale = engine::platform::PreferredLocale(engine::platform::ProcessEnvironment());
-    engine::Localization::SetLanguage(locale.region.empty() ? locale.language : locale.language + "_" + locale.region);
+    engine::Localization::SetLanguage(locale.region.empty() ? locale.language
+                                                            : locale.language + "_" + locale.region);
 
     engine::PhysicsWorld physics;
     e.SetPhysics(&physics);
@@ -159,10 +171,12 @@ int RunGame(const ProgramOptions& options) {
         window->SetPauseHandler([](bool paused) { OverSeasSDK::SDKManager::OnApplicationPause(paused); });
         UrlOpener::SetHandler([](const std::string& url) {
             std::string why;
-            if (!engine::window::OpenUrl(url, why)) engine::log::Warn("cannot open " + url + ": " + why);
+            if (!engine::window::OpenUrl(url, why))
+                engine::log::Warn("cannot open " + url + ": " + why);
         });
     }
-    if (!e.LoadScene(options.sdkTest ? "SDKTest" : "Launch")) return kContentError;
+    if (!e.LoadScene(options.sdkTest ? "SDKTest" : "Launch"))
+        return kContentError;
 
     GameHost host(*standIns);
     if (window) {
@@ -171,7 +185,8 @@ int RunGame(const ProgramOptions& options) {
         });
     }
     std::optional<ScriptRunner> runner;
-    if (script) runner.emplace(script->actions, options.script.string(), host);
+    if (script)
+        runner.emplace(script->actions, options.script.string(), host);
     // Scripted and screenshot runs step at a fixed rate so that they repeat; play follows the clock.
     const bool fixedFrames = options.headless || runner || !options.screenshot.empty();
 
@@ -180,10 +195,13 @@ int RunGame(const ProgramOptions& options) {
     int exitCode = 0;
     bool screenshotTaken = false;
     while (!gStop) {
-        if (options.untilSeconds && e.time() >= *options.untilSeconds) break;
-        if (!options.untilSeconds && runner && runner->finished()) break;
+        if (options.untilSeconds && e.time() >= *options.untilSeconds)
+            break;
+        if (!options.untilSeconds && runner && runner->finished())
+            break;
         if (window) {
-            if (!window->BeginFrame()) break;
+            if (!window->BeginFrame())
+                break;
             engine::window::KeepScreenOn(ScreenSettings::neverSleep);
             window->SetTargetFrameRate(ScreenSettings::targetFrameRate);
         }
@@ -193,7 +211,8 @@ int RunGame(const ProgramOptions& options) {
             engine::log::Error(runner->error());
             exitCode = kScriptFailed;
         }
-        if (window && !options.screenshot.empty() && !screenshotTaken && e.time() + 1e-9 >= options.screenshotAt) {
+        if (window && !options.screenshot.empty() && !screenshotTaken &&
+            e.time() + 1e-9 >= options.screenshotAt) {
             std::string error;
             screenshotTaken = true;
             if (!window->Screenshot(options.screenshot, error)) {
@@ -201,13 +220,17 @@ int RunGame(const ProgramOptions& options) {
                 exitCode = 1;
             }
         }
-        if (window) window->EndFrame();
-        if (exitCode != 0) break;
-        if (screenshotTaken && !runner && !options.untilSeconds) break;
+        if (window)
+            window->EndFrame();
+        if (exitCode != 0)
+            break;
+        if (screenshotTaken && !runner && !options.untilSeconds)
+            break;
     }
     engine::log::Info("stopped after " + std::to_string(e.frameCount()) + " frames, " +
                       std::to_string(e.time()) + " s of game time");
-    if (!options.report.empty() && !WriteReport(options.report, host.ReportJson()) && exitCode == 0) exitCode = 1;
+    if (!options.report.empty() && !WriteReport(options.report, host.ReportJson()) && exitCode == 0)
+        exitCode = 1;
     e.SetPhysics(nullptr);
     engine::Engine::Shutdown();
     window.reset();

@@ -36,22 +36,28 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
         } else if (flag == "--headless") {
             o.headless = true;
         } else if (flag == "--data-dir") {
-            if (!value(v)) return result;
+            if (!value(v))
+                return result;
             o.dataDir = v;
         } else if (flag == "--config") {
-            if (!value(v)) return result;
+            if (!value(v))
+                return result;
             o.config = v;
         } else if (flag == "--script") {
-            if (!value(v)) return result;
+            if (!value(v))
+                return result;
             o.script = v;
         } else if (flag == "--report") {
-            if (!value(v)) return result;
+            if (!value(v))
+                return result;
             o.report = v;
         } else if (flag == "--screenshot") {
-            if (!value(v)) return result;
+            if (!value(v))
+                return result;
             o.screenshot = v;
         } else if (flag == "--at") {
-            if (!value(v)) return result;
+            if (!value(v))
+                return result;
             if (!ParseNumber(v, o.screenshotAt) || o.screenshotAt < 0) {
                 result.error = "--at needs a number of game seconds, not '" + v + "'";
                 return result;
@@ -59,7 +65,8 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
         } else if (flag == "--sdk-test") {
             o.sdkTest = true;
         } else if (flag == "--seed") {
-            if (!value(v)) return result;
+            if (!value(v))
+                return result;
             std::uint64_t seed = 0;
             if (!ParseNumber(v, seed)) {
                 result.error = "--seed needs a non-negative whole number, not '" + v + "'";
@@ -67,14 +74,16 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
             }
             o.seed = seed;
         } else if (flag == "--start-time") {
-            if (!value(v)) return result;
+            if (!value(v))
+                return result;
             if (!engine::Clock::ParseLocal(v.c_str())) {
                 result.error = "--start-time needs a local time like 2024-03-10T09:00:00, not '" + v + "'";
                 return result;
             }
             o.startTime = v;
         } else if (flag == "--until-seconds") {
-            if (!value(v)) return result;
+            if (!value(v))
+                return result;
             double seconds = 0;
             if (!ParseNumber(v, seconds) || seconds < 0) {
                 result.error = "--until-seconds needs a number of seconds, not '" + v + "'";
@@ -87,7 +96,8 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
         }
     }
     if (o.headless && !o.screenshot.empty()) {
-        result.error = "--screenshot needs a window: drop --headless (SDL_VIDEODRIVER=offscreen needs no display)";
+        result.error =
+            "--screenshot needs a window: drop --headless (SDL_VIDEODRIVER=offscreen needs no display)";
     }
     return result;
 }

@@ -11,7 +11,8 @@ namespace {
 std::vector<std::string> Words(std::string_view line) {
     std::vector<std::string> words;
     std::istringstream in{std::string(line)};
-    for (std::string w; in >> w;) words.push_back(w);
+    for (std::string w; in >> w;)
+        words.push_back(w);
     return words;
 }
 
@@ -33,9 +34,11 @@ ScriptParse ParseScript(std::string_view text, const std::string& fileName) {
     std::istringstream in{std::string(text)};
     for (std::string line; std::getline(in, line);) {
         ++lineNumber;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        if (auto hash = line.find('#'); hash != std::string::npos)
+            line.erase(hash);
         const auto words = Words(line);
-        if (words.empty()) continue;
+        if (words.empty())
+            continue;
         auto fail = [&](const std::string& why) {
             result.error = fileName + ":" + std::to_string(lineNumber) + ": " + why;
             result.actions.clear();
@@ -47,7 +50,8 @@ ScriptParse ParseScript(std::string_view text, const std::string& fileName) {
         const std::size_t args = words.size() - 1;
         if (verb == "wait") {
             a.verb = ScriptAction::Verb::Wait;
-            if (args != 1 || !Number(words[1], a.seconds) || a.seconds < 0) return fail("wait needs seconds");
+            if (args != 1 || !Number(words[1], a.seconds) || a.seconds < 0)
+                return fail("wait needs seconds");
         } else if (verb == "wait-until") {
             a.verb = ScriptAction::Verb::WaitUntil;
             a.seconds = 30.0;
@@ -60,24 +64,30 @@ ScriptParse ParseScript(std::string_view text, const std::string& fileName) {
             }
         } else if (verb == "click") {
             a.verb = ScriptAction::Verb::Click;
-            if (args != 1) return fail("click needs one object path");
+            if (args != 1)
+                return fail("click needs one object path");
             a.argument = words[1];
         } else if (verb == "tap-pin") {
             a.verb = ScriptAction::Verb::TapPin;
-            if (args != 1) return fail("tap-pin needs a pin name");
+            if (args != 1)
+                return fail("tap-pin needs a pin name");
             a.argument = words[1];
         } else if (verb == "tap") {
             a.verb = ScriptAction::Verb::Tap;
             double x = 0, y = 0;
-            if (args != 2 || !Number(words[1], x) || !Number(words[2], y)) return fail("tap needs x and y");
-            if (x < 0 || x > 1080 || y < 0 || y > 1920) return fail("tap point outside the 1080 x 1920 canvas");
+            if (args != 2 || !Number(words[1], x) || !Number(words[2], y))
+                return fail("tap needs x and y");
+            if (x < 0 || x > 1080 || y < 0 || y > 1920)
+                return fail("tap point outside the 1080 x 1920 canvas");
             a.point = {static_cast<float>(x), static_cast<float>(y)};
         } else if (verb == "play-solution") {
             a.verb = ScriptAction::Verb::PlaySolution;
-            if (args != 0) return fail("play-solution takes no arguments");
+            if (args != 0)
+                return fail("play-solution takes no arguments");
         } else if (verb == "screenshot") {
             a.verb = ScriptAction::Verb::Screenshot;
-            if (args != 1) return fail("screenshot needs a file");
+            if (args != 1)
+                return fail("screenshot needs a file");
             a.argument = words[1];
         } else {
             return fail("unknown action '" + verb + "'");
@@ -96,17 +106,21 @@ bool ScriptRunner::Fail(const ScriptAction& action, const std::string& why) {
 }
 
 bool ScriptRunner::Step(double now) {
-    if (failed()) return false;
+    if (failed())
+        return false;
     // Several actions may finish in one frame (a wait of 0, a state already reached).
     while (next_ < actions_.size()) {
         const ScriptAction& action = actions_[next_];
         if (!started_) {
             started_ = true;
             startedAt_ = now;
-            if (!Begin(action)) return false;
+            if (!Begin(action))
+                return false;
         }
-        if (failed()) return false;
-        if (!Continue(action, now)) return !failed();
+        if (failed())
+            return false;
+        if (!Continue(action, now))
+            return !failed();
         started_ = false;
         ++next_;
     }
@@ -118,12 +132,14 @@ bool ScriptRunner::Begin(const ScriptAction& action) {
     switch (action.verb) {
         case Verb::Click: {
             std::string why;
-            if (!host_.Click(action.argument, why)) return Fail(action, why);
+            if (!host_.Click(action.argument, why))
+                return Fail(action, why);
             return true;
         }
         case Verb::TapPin: {
             const auto point = host_.PinPoint(action.argument);
-            if (!point) return Fail(action, "no pin " + action.argument + " in the current level");
+            if (!point)
+                return Fail(action, "no pin " + action.argument + " in the current level");
             engine::ScriptedInput::Tap(*point);
             return true;
         }
@@ -132,7 +148,8 @@ bool ScriptRunner::Begin(const ScriptAction& action) {
             return true;
         case Verb::Screenshot: {
             std::string why;
-            if (!host_.Screenshot(action.argument, why)) return Fail(action, why);
+            if (!host_.Screenshot(action.argument, why))
+                return Fail(action, why);
             return true;
         }
         case Verb::PlaySolution:
@@ -154,7 +171,8 @@ bool ScriptRunner::Continue(const ScriptAction& action, double now) {
         case Verb::Wait:
             return now + kEpsilon >= startedAt_ + action.seconds;
         case Verb::WaitUntil:
-            if (host_.InState(action.argument)) return true;
+            if (host_.InState(action.argument))
+                return true;
             if (now - startedAt_ > action.seconds) {
                 Fail(action, "timed out after " + std::to_string(static_cast<int>(action.seconds)) +
                                  " s waiting for " + action.argument);
@@ -170,17 +188,22 @@ bool ScriptRunner::Continue(const ScriptAction& action, double now) {
             if (solution_.empty() && solutionNext_ == 0) {
                 const auto solution = host_.Solution();
                 if (!solution) {
-                    if (now - startedAt_ > 30.0) Fail(action, "timed out after 30 s waiting for a level to play");
+                    if (now - startedAt_ > 30.0)
+                        Fail(action, "timed out after 30 s waiting for a level to play");
                     return false;
                 }
                 solution_ = solution->first;
                 levelStart_ = solution->second;
-                if (solution_.empty()) return true;
+                if (solution_.empty())
+                    return true;
             }
-            if (engine::ScriptedInput::pending() != 0) return false;
-            if (solutionNext_ >= solution_.size()) return true;
+            if (engine::ScriptedInput::pending() != 0)
+                return false;
+            if (solutionNext_ >= solution_.size())
+                return true;
             const SolutionTap& tap = solution_[solutionNext_];
-            if (now + kEpsilon < levelStart_ + tap.at) return false;
+            if (now + kEpsilon < levelStart_ + tap.at)
+                return false;
             const auto point = host_.PinPoint(tap.pin);
             if (!point) {
                 Fail(action, "the stored solution taps pin " + tap.pin + ", which the level does not have");

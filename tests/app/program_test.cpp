@@ -43,7 +43,7 @@ TEST(OptionsTest, ParsesEveryFlagAndNamesTheBadOne) {
 }
 
 class ProgramTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() / ("tumbrix-program-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
@@ -70,7 +70,7 @@ TEST_F(ProgramTest, MalformedContentStopsTheProgramNamingFileAndPath) {
     const auto scene = content / "Scenes" / "Launch.json";
     std::ofstream(scene) << R"({"objects": [{"name": "Scheduler", "components": [{"type": "Nonesuch"}]}]})";
     const auto run = RunProgram("--headless --until-seconds 1 --data-dir " + (dir / "data").string(),
-                         "TUMBRIX_CONTENT_DIR=" + content.string());
+                                "TUMBRIX_CONTENT_DIR=" + content.string());
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.output.find(scene.string()), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("$.objects[0].components[0].type"), std::string::npos) << run.output;

@@ -1,8 +1,9 @@
+#include "app/script.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "app/script.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 
@@ -42,12 +43,13 @@ TEST(ScriptParseTest, BadLinesAreNamedByFileAndLine) {
         const char* text;
         const char* error;
     };
-    for (const Case& c : {Case{"wait\n", "s.txt:1: wait needs seconds"}, Case{"wait -1\n", "s.txt:1: wait needs seconds"},
-                          Case{"\nwait-until sleep\n", "s.txt:2: wait-until needs one of"},
-                          Case{"wait-until home soon\n", "s.txt:1: the time-out"}, Case{"click\n", "s.txt:1: click needs"},
-                          Case{"tap 540\n", "s.txt:1: tap needs x and y"},
-                          Case{"tap 2000 100\n", "s.txt:1: tap point outside"},
-                          Case{"wait 1\njump\n", "s.txt:2: unknown action 'jump'"}}) {
+    for (const Case& c :
+         {Case{"wait\n", "s.txt:1: wait needs seconds"}, Case{"wait -1\n", "s.txt:1: wait needs seconds"},
+          Case{"\nwait-until sleep\n", "s.txt:2: wait-until needs one of"},
+          Case{"wait-until home soon\n", "s.txt:1: the time-out"}, Case{"click\n", "s.txt:1: click needs"},
+          Case{"tap 540\n", "s.txt:1: tap needs x and y"},
+          Case{"tap 2000 100\n", "s.txt:1: tap point outside"},
+          Case{"wait 1\njump\n", "s.txt:2: unknown action 'jump'"}}) {
         const auto parsed = ParseScript(c.text, "s.txt");
         EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << parsed.error;
         EXPECT_TRUE(parsed.actions.empty());
@@ -55,7 +57,7 @@ TEST(ScriptParseTest, BadLinesAreNamedByFileAndLine) {
 }
 
 class FakeHost : public ScriptHost {
-public:
+  public:
     bool InState(std::string_view state) const override { return states.count(std::string(state)) > 0; }
     bool Click(std::string_view path, std::string& error) override {
         auto it = widgets.find(std::string(path));
@@ -67,11 +69,13 @@ public:
         return true;
     }
     std::optional<glm::vec2> PinPoint(std::string_view pin) const override {
-        if (auto it = pins.find(std::string(pin)); it != pins.end()) return it->second;
+        if (auto it = pins.find(std::string(pin)); it != pins.end())
+            return it->second;
         return std::nullopt;
     }
     std::optional<std::pair<std::vector<SolutionTap>, double>> Solution() const override {
-        if (!levelStart) return std::nullopt;
+        if (!levelStart)
+            return std::nullopt;
         return std::make_pair(solution, *levelStart);
     }
     bool Screenshot(const std::filesystem::path&, std::string& error) override {
@@ -85,7 +89,7 @@ public:
 };
 
 class ScriptRunnerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Engine::ResetForTests();
         engine::Input::ResetForTests();
@@ -101,7 +105,8 @@ protected:
             auto& e = engine::Engine::Instance();
             e.RunFrame(0.25f);
             for (const auto& ev : engine::Input::pointerEvents()) {
-                if (ev.kind == engine::PointerEvent::Kind::Down) presses.push_back({e.time(), ev.position});
+                if (ev.kind == engine::PointerEvent::Kind::Down)
+                    presses.push_back({e.time(), ev.position});
             }
             runner.Step(e.time());
         }

@@ -22,8 +22,8 @@ TEST(SdkTestSceneTest, ItsThreeButtonsDriveTheFacade) {
               "click SDKTest/RewardVideoBtn\n"
               "wait-until ad 5\n"
               "wait 40\n");
-    const auto run = RunProgram(TUMBRIX_PROGRAM, "--headless --sdk-test --data-dir " + data.string() + " --script " +
-                                                     (dir.path() / "script.txt").string());
+    const auto run = RunProgram(TUMBRIX_PROGRAM, "--headless --sdk-test --data-dir " + data.string() +
+                                                     " --script " + (dir.path() / "script.txt").string());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Interstitial Play Complete-----------"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Video Close :  GetReward!!!!"), std::string::npos) << run.output;

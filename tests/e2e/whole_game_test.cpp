@@ -13,7 +13,7 @@ namespace {
 
 // Plays headless runs of the whole game over one data folder, as a player coming back would.
 class WholeGameTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir{"tumbrix-e2e"};
 
     nlohmann::json Play(const std::string& script, const std::string& extra = "") {
@@ -21,10 +21,10 @@ protected:
         const auto reportFile = dir.path() / "report.json";
         WriteFile(scriptFile, script);
         std::filesystem::remove(reportFile);
-        const auto run = RunProgram(TUMBRIX_PROGRAM, "--headless --seed 7 --start-time 2024-03-10T09:00:00 --data-dir " +
-                                                         (dir.path() / "data").string() + " --script " +
-                                                         scriptFile.string() + " --report " + reportFile.string() +
-                                                         " " + extra);
+        const auto run = RunProgram(TUMBRIX_PROGRAM,
+                                    "--headless --seed 7 --start-time 2024-03-10T09:00:00 --data-dir " +
+                                        (dir.path() / "data").string() + " --script " + scriptFile.string() +
+                                        " --report " + reportFile.string() + " " + extra);
         lastOutput = run.output;
         EXPECT_EQ(run.exitCode, 0) << run.output;
         return nlohmann::json::parse(ReadFile(reportFile), nullptr, false);

@@ -21,12 +21,15 @@ struct Picture {
         double mean[3] = {0, 0, 0};
         const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
         for (std::size_t i = 0; i < n; ++i)
-            for (int c = 0; c < 3; ++c) mean[c] += rgb[i * 3 + static_cast<std::size_t>(c)];
-        for (double& m : mean) m /= static_cast<double>(n);
+            for (int c = 0; c < 3; ++c)
+                mean[c] += rgb[i * 3 + static_cast<std::size_t>(c)];
+        for (double& m : mean)
+            m /= static_cast<double>(n);
         std::size_t busy = 0;
         for (std::size_t i = 0; i < n; ++i) {
             double d = 0;
-            for (int c = 0; c < 3; ++c) d += std::abs(rgb[i * 3 + static_cast<std::size_t>(c)] - mean[c]);
+            for (int c = 0; c < 3; ++c)
+                d += std::abs(rgb[i * 3 + static_cast<std::size_t>(c)] - mean[c]);
             busy += d > 60 ? 1 : 0;
         }
         return static_cast<double>(busy) / static_cast<double>(n);
@@ -47,7 +50,8 @@ std::optional<Picture> Load(const std::filesystem::path& file) {
     Picture p;
     int channels = 0;
     unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 3);
-    if (!data) return std::nullopt;
+    if (!data)
+        return std::nullopt;
     p.rgb.assign(data, data + static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 3);
     stbi_image_free(data);
     return p;
@@ -58,26 +62,29 @@ TEST(WindowedGameTest, PlaysLevelOneAndShowsEveryScreen) {
     TempDir dir("tumbrix-windowed");
     const auto shots = std::filesystem::path(TUMBRIX_BINARY_DIR) / "screenshots";
     std::filesystem::create_directories(shots);
+    std::filesystem::create_directories(dir.path() / "data");
+    // An ad key, so that the local ad network fills the rewarded video.
+    WriteFile(dir.path() / "data" / "deploy.toml", "[ads]\napp_key = \"1a2b3c4d5\"\n");
+    auto shot = [&](const char* name) { return "screenshot " + (shots / name).string() + "\n"; };
     WriteFile(dir.path() / "script.txt",
-              "wait 0.3\n"
-              "screenshot " + (shots / "loading.png").string() + "\n"
-              "wait-until home\nwait 1\n"
-              "screenshot " + (shots / "home.png").string() + "\n"
-              "click UIHome/Bg\nwait-until gaming\nwait 0.5\n"
-              "screenshot " + (shots / "level1.png").string() + "\n"
-              "play-solution\nwait-until result 30\n"
-              "screenshot " + (shots / "win.png").string() + "\n");
-    const auto run = RunProgram(TUMBRIX_PROGRAM,
-                                "--data-dir " + (dir.path() / "data").string() + " --script " +
-                                    (dir.path() / "script.txt").string(),
-                                // Mesa's software driver keeps allocations until exit and is unloaded by
-                                // then; the headless runs check the game's own memory for leaks.
-                                "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0");
+              "wait 0.3\n" + shot("loading.png") + "wait-until home\nwait 1\n" + shot("home.png") +
+                  "click UIHome/TopLeft/settingsbtn\nwait 0.6\n" + shot("settings.png") +
+                  "click UISetting/TopLeft/back\nwait-until home\n"
+                  "click UIHome/Bg\nwait-until gaming\nwait 0.5\n" +
+                  shot("level1.png") + "play-solution\nwait-until result 30\n" + shot("win.png") +
+                  "click UIGameResult/Win/adbtn\nwait-until ad 10\nwait 1\n" + shot("rewarded-ad.png"));
+    const auto run = RunProgram(
+        TUMBRIX_PROGRAM,
+        "--data-dir " + (dir.path() / "data").string() + " --script " + (dir.path() / "script.txt").string(),
+        // Mesa's software driver keeps allocations until exit and is unloaded by
+        // then; the headless runs check the game's own memory for leaks.
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0");
     if (run.exitCode == 1 && run.output.find("no window") != std::string::npos) {
         GTEST_SKIP() << "no GL context on this machine: " << run.output;
     }
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    for (const char* name : {"loading.png", "home.png", "level1.png", "win.png"}) {
+    for (const char* name :
+         {"loading.png", "home.png", "settings.png", "level1.png", "win.png", "rewarded-ad.png"}) {
         const auto picture = Load(shots / name);
         ASSERT_TRUE(picture) << name;
         EXPECT_GT(picture->width, 0);

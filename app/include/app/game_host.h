@@ -10,7 +10,7 @@
 
 /// The running game as a script sees it, and the summary a run reports.
 class GameHost : public ScriptHost {
-public:
+  public:
     explicit GameHost(engine::services::LocalStandIns standIns);
     ~GameHost() override;
 
@@ -29,7 +29,7 @@ public:
     /// The JSON summary of the run so far.
     std::string ReportJson() const;
 
-private:
+  private:
     engine::services::LocalStandIns standIns_;
     std::function<bool(const std::filesystem::path&, std::string&)> screenshooter_;
     std::vector<std::string> eventsPosted_;

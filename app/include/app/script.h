@@ -12,10 +12,11 @@
 struct ScriptAction {
     enum class Verb { Wait, WaitUntil, Click, TapPin, Tap, PlaySolution, Screenshot };
     Verb verb = Verb::Wait;
-    int line = 0;            ///< 1-based line of the script file
-    double seconds = 0.0;    ///< wait: game seconds; wait-until: time-out
-    std::string argument;    ///< wait-until: the state; click: the object path; tap-pin: the pin; screenshot: file
-    glm::vec2 point{0.0f};   ///< tap: canvas point
+    int line = 0;          ///< 1-based line of the script file
+    double seconds = 0.0;  ///< wait: game seconds; wait-until: time-out
+    std::string
+        argument;  ///< wait-until: the state; click: the object path; tap-pin: the pin; screenshot: file
+    glm::vec2 point{0.0f};  ///< tap: canvas point
 };
 
 /// The actions, or an error naming the file and line.
@@ -37,7 +38,7 @@ struct SolutionTap {
 
 /// What the script needs to know of, and do to, the running game.
 class ScriptHost {
-public:
+  public:
     virtual ~ScriptHost() = default;
     /// Whether the game is in one of kScriptStates now.
     virtual bool InState(std::string_view state) const = 0;
@@ -54,7 +55,7 @@ public:
 
 /// Plays a script against a host, one step per frame, feeding taps through the scripted input.
 class ScriptRunner {
-public:
+  public:
     ScriptRunner(std::vector<ScriptAction> actions, std::string fileName, ScriptHost& host);
     /// Advances in this frame at game time `now`; false once the script failed.
     bool Step(double now);
@@ -63,7 +64,7 @@ public:
     /// "script.txt:4: no widget at UIHome/Nope" once failed.
     const std::string& error() const { return error_; }
 
-private:
+  private:
     bool Fail(const ScriptAction& action, const std::string& why);
     bool Begin(const ScriptAction& action);
     bool Continue(const ScriptAction& action, double now);

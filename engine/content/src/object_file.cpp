@@ -29,14 +29,16 @@ struct ObjectSpec {
     std::vector<ObjectSpec> children;
 };
 
-const std::set<std::string> kObjectKeys = {"name",  "tag",        "layer",    "active",           "position",
-                                           "rotation", "scale", "components", "children", "dontDestroyOnLoad"};
+const std::set<std::string> kObjectKeys = {
+    "name",     "tag",   "layer",      "active",   "position",
+    "rotation", "scale", "components", "children", "dontDestroyOnLoad"};
 
 std::shared_ptr<PropertiesData> ReadJson(const std::filesystem::path& file) {
     auto data = std::make_shared<PropertiesData>();
     data->file = file.string();
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw ContentError(data->file + ": cannot be read");
+    if (!in)
+        throw ContentError(data->file + ": cannot be read");
     std::stringstream text;
     text << in.rdbuf();
     try {
@@ -50,16 +52,21 @@ std::shared_ptr<PropertiesData> ReadJson(const std::filesystem::path& file) {
 void RejectUnread(const Properties& props, const Json& node, const void* nodePtr, const PropertiesData& data,
                   std::string_view what) {
     for (const auto& [key, value] : node.items()) {
-        if (!data.read.count({nodePtr, key})) props.Fail(key, std::string("a known property of ") + std::string(what));
+        if (!data.read.count({nodePtr, key}))
+            props.Fail(key, std::string("a known property of ") + std::string(what));
     }
 }
 
-ObjectSpec ParseObject(const std::shared_ptr<PropertiesData>& data, const Json& node, const std::string& path) {
+ObjectSpec ParseObject(const std::shared_ptr<PropertiesData>& data, const Json& node,
+                       const std::string& path) {
     Properties props(data, &node, path);
-    if (!node.is_object()) props.Fail("", "an object");
+    if (!node.is_object())
+        props.Fail("", "an object");
     for (const auto& [key, value] : node.items()) {
-        if (!kObjectKeys.count(key)) props.Fail(key, "one of name, tag, layer, active, position, rotation, scale, "
-                                                     "components, children, dontDestroyOnLoad");
+        if (!kObjectKeys.count(key))
+            props.Fail(key,
+                       "one of name, tag, layer, active, position, rotation, scale, "
+                       "components, children, dontDestroyOnLoad");
     }
     ObjectSpec spec;
     spec.name = props.RequireString("name");
@@ -68,10 +75,12 @@ ObjectSpec ParseObject(const std::shared_ptr<PropertiesData>& data, const Json& 
         const Json& layer = node["layer"];
         if (layer.is_string()) {
             spec.layer = engine::engine().tags().NameToLayer(layer.get<std::string>());
-            if (spec.layer < 0) props.Fail("layer", "a defined layer name");
+            if (spec.layer < 0)
+                props.Fail("layer", "a defined layer name");
         } else {
             spec.layer = props.Int("layer", 0);
-            if (spec.layer < 0 || spec.layer > 31) props.Fail("layer", "a layer index from 0 to 31");
+            if (spec.layer < 0 || spec.layer > 31)
+                props.Fail("layer", "a layer index from 0 to 31");
         }
     }
     spec.active = props.Bool("active", true);
@@ -86,19 +95,23 @@ ObjectSpec ParseObject(const std::shared_ptr<PropertiesData>& data, const Json& 
     for (const Properties& c : props.OptionalArray("components")) {
         const std::string type = c.RequireString("type");
         const ComponentFactory* factory = FindComponent(type);
-        if (!factory) c.Fail("type", "a registered component type (not \"" + type + "\")");
+        if (!factory)
+            c.Fail("type", "a registered component type (not \"" + type + "\")");
         auto component = (*factory)(c);
-        if (!component) c.Fail("", "properties that make a " + type);
+        if (!component)
+            c.Fail("", "properties that make a " + type);
         const std::size_t index = spec.components.size();
         const Json& cnode = node["components"][index];
         RejectUnread(c, cnode, &cnode, *data, type);
         spec.components.push_back(std::move(component));
     }
     if (node.contains("children")) {
-        if (!node["children"].is_array()) props.Fail("children", "an array");
+        if (!node["children"].is_array())
+            props.Fail("children", "an array");
         const Json& children = node["children"];
         for (std::size_t i = 0; i < children.size(); ++i) {
-            spec.children.push_back(ParseObject(data, children[i], path + ".children[" + std::to_string(i) + "]"));
+            spec.children.push_back(
+                ParseObject(data, children[i], path + ".children[" + std::to_string(i) + "]"));
         }
     }
     return spec;
@@ -111,8 +124,10 @@ void Apply(ObjectSpec& spec, GameObject& object) {
     t.SetLocalPosition(spec.position);
     t.SetLocalEulerAngles(spec.euler);
     t.SetLocalScale(spec.scale);
-    if (!spec.active) object.SetActive(false);
-    for (auto& c : spec.components) object.Attach(std::move(c));
+    if (!spec.active)
+        object.SetActive(false);
+    for (auto& c : spec.components)
+        object.Attach(std::move(c));
     spec.components.clear();
 }
 
@@ -128,24 +143,28 @@ void BuildChildren(ObjectSpec& spec, GameObject& parent, Scene* scene) {
 
 std::size_t CountObjects(const ObjectSpec& spec) {
     std::size_t n = 1;
-    for (const auto& c : spec.children) n += CountObjects(c);
+    for (const auto& c : spec.children)
+        n += CountObjects(c);
     return n;
 }
 
 class FileSceneBuilder : public SceneBuilder {
-public:
+  public:
     explicit FileSceneBuilder(std::vector<ObjectSpec> roots) : roots_(std::move(roots)) {
-        for (const auto& r : roots_) total_ += CountObjects(r);
+        for (const auto& r : roots_)
+            total_ += CountObjects(r);
     }
 
     // One root tree a step, so a big scene spreads over frames.
     bool BuildStep(Scene& scene) override {
-        if (next_ >= roots_.size()) return false;
+        if (next_ >= roots_.size())
+            return false;
         ObjectSpec& spec = roots_[next_++];
         GameObject* object = engine::engine().CreateGameObject(spec.name, scene);
         Apply(spec, *object);
         BuildChildren(spec, *object, &scene);
-        if (spec.dontDestroyOnLoad) engine::engine().DontDestroyOnLoad(object);
+        if (spec.dontDestroyOnLoad)
+            engine::engine().DontDestroyOnLoad(object);
         built_ += CountObjects(spec);
         return next_ < roots_.size();
     }
@@ -154,7 +173,7 @@ public:
         return total_ == 0 ? 1.0f : static_cast<float>(built_) / static_cast<float>(total_);
     }
 
-private:
+  private:
     std::vector<ObjectSpec> roots_;
     std::size_t next_ = 0;
     std::size_t total_ = 0;
@@ -181,10 +200,12 @@ std::unique_ptr<SceneBuilder> MakeSceneBuilder(const std::filesystem::path& file
     try {
         auto data = ReadJson(file);
         Properties top(data, &data->doc, "$");
-        if (!data->doc.is_object()) top.Fail("", "an object with \"objects\"");
+        if (!data->doc.is_object())
+            top.Fail("", "an object with \"objects\"");
         std::vector<ObjectSpec> roots;
         const Json& objects = data->doc.contains("objects") ? data->doc["objects"] : Json();
-        if (!objects.is_array()) top.Fail("objects", "an array of objects");
+        if (!objects.is_array())
+            top.Fail("objects", "an array of objects");
         for (std::size_t i = 0; i < objects.size(); ++i) {
             roots.push_back(ParseObject(data, objects[i], "$.objects[" + std::to_string(i) + "]"));
         }
@@ -199,7 +220,8 @@ void RegisterSceneFile(const std::string& name, const std::filesystem::path& fil
     engine::engine().RegisterScene(name, [file]() -> std::unique_ptr<SceneBuilder> {
         std::string error;
         auto builder = MakeSceneBuilder(file, error);
-        if (!builder) Resources::ReportError(error);
+        if (!builder)
+            Resources::ReportError(error);
         return builder;
     });
 }
@@ -208,22 +230,26 @@ bool LoadTagsAndLayers(const std::filesystem::path& file, std::string& error) {
     try {
         auto data = ReadJson(file);
         Properties top(data, &data->doc, "$");
-        if (!data->doc.is_object()) top.Fail("", "an object");
+        if (!data->doc.is_object())
+            top.Fail("", "an object");
         auto& table = engine::engine().tags();
         if (data->doc.contains("layers")) {
             const Json& layers = data->doc["layers"];
-            if (!layers.is_object()) top.Fail("layers", "an object of index to name");
+            if (!layers.is_object())
+                top.Fail("layers", "an object of index to name");
             for (const auto& [key, value] : layers.items()) {
                 int index = -1;
                 try {
                     index = std::stoi(key);
                 } catch (const std::exception&) {
                 }
-                if (index < 0 || index > 31 || !value.is_string()) top.Fail("layers." + key, "a name for index 0 to 31");
+                if (index < 0 || index > 31 || !value.is_string())
+                    top.Fail("layers." + key, "a name for index 0 to 31");
                 table.DefineLayer(index, value.get<std::string>());
             }
         }
-        for (const std::string& tag : top.Strings("tags")) table.DefineTag(tag);
+        for (const std::string& tag : top.Strings("tags"))
+            table.DefineTag(tag);
         return true;
     } catch (const ContentError& e) {
         error = e.what();

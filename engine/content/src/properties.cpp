@@ -7,14 +7,18 @@ namespace {
 
 using Json = nlohmann::json;
 
-const Json& AsJson(const void* node) { return *static_cast<const Json*>(node); }
+const Json& AsJson(const void* node) {
+    return *static_cast<const Json*>(node);
+}
 
 }  // namespace
 
 Properties::Properties(std::shared_ptr<const PropertiesData> data, const void* node, std::string path)
     : data_(std::move(data)), node_(node), path_(std::move(path)) {}
 
-const std::string& Properties::file() const { return data_->file; }
+const std::string& Properties::file() const {
+    return data_->file;
+}
 
 std::string Properties::Where(std::string_view key) const {
     std::string where = data_->file + ": " + path_;
@@ -31,51 +35,66 @@ void Properties::Fail(std::string_view key, std::string_view what) const {
 
 const void* Properties::Find(std::string_view key) const {
     const Json& node = AsJson(node_);
-    if (!node.is_object()) return nullptr;
+    if (!node.is_object())
+        return nullptr;
     auto it = node.find(key);
-    if (it == node.end()) return nullptr;
+    if (it == node.end())
+        return nullptr;
     data_->read.emplace(node_, std::string(key));
     return &*it;
 }
 
-bool Properties::Has(std::string_view key) const { return Find(key) != nullptr; }
+bool Properties::Has(std::string_view key) const {
+    return Find(key) != nullptr;
+}
 
 float Properties::Float(std::string_view key, float fallback) const {
     const void* v = Find(key);
-    if (!v) return fallback;
-    if (!AsJson(v).is_number()) Fail(key, "a number");
+    if (!v)
+        return fallback;
+    if (!AsJson(v).is_number())
+        Fail(key, "a number");
     return AsJson(v).get<float>();
 }
 
 int Properties::Int(std::string_view key, int fallback) const {
     const void* v = Find(key);
-    if (!v) return fallback;
-    if (!AsJson(v).is_number_integer()) Fail(key, "an integer");
+    if (!v)
+        return fallback;
+    if (!AsJson(v).is_number_integer())
+        Fail(key, "an integer");
     return AsJson(v).get<int>();
 }
 
 bool Properties::Bool(std::string_view key, bool fallback) const {
     const void* v = Find(key);
-    if (!v) return fallback;
-    if (!AsJson(v).is_boolean()) Fail(key, "true or false");
+    if (!v)
+        return fallback;
+    if (!AsJson(v).is_boolean())
+        Fail(key, "true or false");
     return AsJson(v).get<bool>();
 }
 
 std::string Properties::String(std::string_view key, std::string_view fallback) const {
     const void* v = Find(key);
-    if (!v) return std::string(fallback);
-    if (!AsJson(v).is_string()) Fail(key, "a text");
+    if (!v)
+        return std::string(fallback);
+    if (!AsJson(v).is_string())
+        Fail(key, "a text");
     return AsJson(v).get<std::string>();
 }
 
 std::vector<float> Properties::Floats(std::string_view key) const {
     const void* v = Find(key);
-    if (!v) return {};
+    if (!v)
+        return {};
     const Json& j = AsJson(v);
-    if (!j.is_array()) Fail(key, "an array of numbers");
+    if (!j.is_array())
+        Fail(key, "an array of numbers");
     std::vector<float> out;
     for (const Json& e : j) {
-        if (!e.is_number()) Fail(key, "an array of numbers");
+        if (!e.is_number())
+            Fail(key, "an array of numbers");
         out.push_back(e.get<float>());
     }
     return out;
@@ -83,65 +102,80 @@ std::vector<float> Properties::Floats(std::string_view key) const {
 
 std::vector<std::string> Properties::Strings(std::string_view key) const {
     const void* v = Find(key);
-    if (!v) return {};
+    if (!v)
+        return {};
     const Json& j = AsJson(v);
-    if (!j.is_array()) Fail(key, "an array of texts");
+    if (!j.is_array())
+        Fail(key, "an array of texts");
     std::vector<std::string> out;
     for (const Json& e : j) {
-        if (!e.is_string()) Fail(key, "an array of texts");
+        if (!e.is_string())
+            Fail(key, "an array of texts");
         out.push_back(e.get<std::string>());
     }
     return out;
 }
 
 glm::vec2 Properties::Vec2(std::string_view key, glm::vec2 fallback) const {
-    if (!Has(key)) return fallback;
+    if (!Has(key))
+        return fallback;
     const auto v = Floats(key);
-    if (v.size() != 2) Fail(key, "[x, y]");
+    if (v.size() != 2)
+        Fail(key, "[x, y]");
     return {v[0], v[1]};
 }
 
 glm::vec3 Properties::Vec3(std::string_view key, glm::vec3 fallback) const {
-    if (!Has(key)) return fallback;
+    if (!Has(key))
+        return fallback;
     const auto v = Floats(key);
-    if (v.size() != 3) Fail(key, "[x, y, z]");
+    if (v.size() != 3)
+        Fail(key, "[x, y, z]");
     return {v[0], v[1], v[2]};
 }
 
 glm::vec4 Properties::Color(std::string_view key, glm::vec4 fallback) const {
-    if (!Has(key)) return fallback;
+    if (!Has(key))
+        return fallback;
     const auto v = Floats(key);
-    if (v.size() != 3 && v.size() != 4) Fail(key, "[r, g, b] or [r, g, b, a]");
+    if (v.size() != 3 && v.size() != 4)
+        Fail(key, "[r, g, b] or [r, g, b, a]");
     for (float c : v) {
-        if (c < 0.0f || c > 1.0f) Fail(key, "colour channels from 0 to 1");
+        if (c < 0.0f || c > 1.0f)
+            Fail(key, "colour channels from 0 to 1");
     }
     return {v[0], v[1], v[2], v.size() == 4 ? v[3] : 1.0f};
 }
 
 float Properties::RequireFloat(std::string_view key) const {
-    if (!Has(key)) Fail(key, "a number (required)");
+    if (!Has(key))
+        Fail(key, "a number (required)");
     return Float(key, 0.0f);
 }
 
 int Properties::RequireInt(std::string_view key) const {
-    if (!Has(key)) Fail(key, "an integer (required)");
+    if (!Has(key))
+        Fail(key, "an integer (required)");
     return Int(key, 0);
 }
 
 std::string Properties::RequireString(std::string_view key) const {
-    if (!Has(key)) Fail(key, "a text (required)");
+    if (!Has(key))
+        Fail(key, "a text (required)");
     return String(key, "");
 }
 
 Properties Properties::Object(std::string_view key) const {
     const void* v = Find(key);
-    if (!v || !AsJson(v).is_object()) Fail(key, "an object");
+    if (!v || !AsJson(v).is_object())
+        Fail(key, "an object");
     return Properties(data_, v, path_ + "." + std::string(key));
 }
 
 std::vector<Properties> Properties::Array(std::string_view key) const {
     const void* v = Find(key);
-    if (!v || !AsJson(v).is_array()) Fail(key, "an array");
+    if (!v || !AsJson(v).is_array())
+        Fail(key, "an array");
     std::vector<Properties> out;
     const Json& j = AsJson(v);
     for (std::size_t i = 0; i < j.size(); ++i) {

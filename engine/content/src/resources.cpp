@@ -22,19 +22,24 @@ State& GetState() {
 
 // Resource paths are relative names inside the content folder, never a way out of it.
 bool IsSafePath(std::string_view path) {
-    if (path.empty() || path.front() == '/') return false;
+    if (path.empty() || path.front() == '/')
+        return false;
     std::filesystem::path p{std::string(path)};
     for (const auto& part : p) {
-        if (part == "..") return false;
+        if (part == "..")
+            return false;
     }
     return true;
 }
 
 }  // namespace
 
-FileResourceLoader::FileResourceLoader(std::filesystem::path root) { roots_.push_back(std::move(root)); }
+FileResourceLoader::FileResourceLoader(std::filesystem::path root) {
+    roots_.push_back(std::move(root));
+}
 
-void FileResourceLoader::RegisterType(std::type_index type, std::vector<std::string> extensions, AssetReader reader) {
+void FileResourceLoader::RegisterType(std::type_index type, std::vector<std::string> extensions,
+                                      AssetReader reader) {
     for (auto& entry : types_) {
         if (entry.type == type) {
             entry.extensions = std::move(extensions);
@@ -46,20 +51,24 @@ void FileResourceLoader::RegisterType(std::type_index type, std::vector<std::str
 }
 
 std::shared_ptr<Asset> FileResourceLoader::Load(std::string_view path, std::type_index type) {
-    if (!IsSafePath(path)) return nullptr;
+    if (!IsSafePath(path))
+        return nullptr;
     for (const auto& entry : types_) {
-        if (entry.type != type) continue;
+        if (entry.type != type)
+            continue;
         for (const auto& root : roots_) {
             for (const auto& ext : entry.extensions) {
                 const std::filesystem::path file = root / (std::string(path) + ext);
                 std::error_code ec;
-                if (!std::filesystem::is_regular_file(file, ec)) continue;
+                if (!std::filesystem::is_regular_file(file, ec))
+                    continue;
                 AssetReadResult result = entry.reader(file, std::string(path));
                 if (!result.error.empty()) {
                     Resources::ReportError(result.error);
                     return nullptr;
                 }
-                if (result.asset) result.asset->SetPath(std::string(path));
+                if (result.asset)
+                    result.asset->SetPath(std::string(path));
                 return result.asset;
             }
         }
@@ -67,9 +76,13 @@ std::shared_ptr<Asset> FileResourceLoader::Load(std::string_view path, std::type
     return nullptr;
 }
 
-void Resources::SetLoader(std::shared_ptr<ResourceLoader> loader) { GetState().loader = std::move(loader); }
+void Resources::SetLoader(std::shared_ptr<ResourceLoader> loader) {
+    GetState().loader = std::move(loader);
+}
 
-ResourceLoader* Resources::loader() { return GetState().loader.get(); }
+ResourceLoader* Resources::loader() {
+    return GetState().loader.get();
+}
 
 std::shared_ptr<FileResourceLoader> Resources::MakeFileLoader(const std::filesystem::path& root) {
     auto loader = std::make_shared<FileResourceLoader>(root);
@@ -78,32 +91,41 @@ std::shared_ptr<FileResourceLoader> Resources::MakeFileLoader(const std::filesys
         GameObject* root = LoadPrefabFile(file, error);
         return AssetReadResult{root ? std::make_shared<Prefab>(root) : nullptr, error};
     });
-    loader->RegisterType<TextAsset>({".json", ".txt", ".csv"}, [](const std::filesystem::path& file, const std::string&) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return AssetReadResult{nullptr, file.string() + ": cannot be read"};
-        std::stringstream text;
-        text << in.rdbuf();
-        return AssetReadResult{std::make_shared<TextAsset>(text.str()), ""};
-    });
+    loader->RegisterType<TextAsset>(
+        {".json", ".txt", ".csv"}, [](const std::filesystem::path& file, const std::string&) {
+            std::ifstream in(file, std::ios::binary);
+            if (!in)
+                return AssetReadResult{nullptr, file.string() + ": cannot be read"};
+            std::stringstream text;
+            text << in.rdbuf();
+            return AssetReadResult{std::make_shared<TextAsset>(text.str()), ""};
+        });
     return loader;
 }
 
-void Resources::SetErrorHandler(ContentErrorHandler handler) { GetState().onError = std::move(handler); }
+void Resources::SetErrorHandler(ContentErrorHandler handler) {
+    GetState().onError = std::move(handler);
+}
 
 void Resources::ReportError(const std::string& message) {
     log::Error(message);
-    if (GetState().onError) GetState().onError(message);
+    if (GetState().onError)
+        GetState().onError(message);
 }
 
-void Resources::ResetForTests() { GetState() = State{}; }
+void Resources::ResetForTests() {
+    GetState() = State{};
+}
 
 std::filesystem::path DefaultContentRoot() {
-    if (const char* dir = std::getenv("TUMBRIX_CONTENT_DIR"); dir && *dir) return dir;
+    if (const char* dir = std::getenv("TUMBRIX_CONTENT_DIR"); dir && *dir)
+        return dir;
     return TUMBRIX_DEFAULT_CONTENT_DIR;
 }
 
 std::filesystem::path DefaultGeneratedContentRoot() {
-    if (const char* dir = std::getenv("TUMBRIX_GENERATED_CONTENT_DIR"); dir && *dir) return dir;
+    if (const char* dir = std::getenv("TUMBRIX_GENERATED_CONTENT_DIR"); dir && *dir)
+        return dir;
     return TUMBRIX_DEFAULT_GENERATED_CONTENT_DIR;
 }
 

@@ -12,7 +12,8 @@ void Clock::SetStart(TimePoint start, double gameSeconds) {
 }
 
 Clock::TimePoint Clock::Now() const {
-    if (!start_) return std::chrono::system_clock::now();
+    if (!start_)
+        return std::chrono::system_clock::now();
     const auto elapsed = std::chrono::duration<double>(gameSeconds_ - startGameSeconds_);
     return *start_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(elapsed);
 }
@@ -47,7 +48,8 @@ std::optional<Clock::TimePoint> Clock::ParseLocal(const char* text) {
     tm.tm_mon -= 1;
     tm.tm_isdst = -1;
     const std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+    if (t == static_cast<std::time_t>(-1))
+        return std::nullopt;
     return std::chrono::system_clock::from_time_t(t);
 }
 

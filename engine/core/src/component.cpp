@@ -7,16 +7,24 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return owner_->transform(); }
-
-void Component::SetEnabled(bool enabled) {
-    if (enabled_ == enabled) return;
-    enabled_ = enabled;
-    if (owner_) Engine::Instance().OnComponentEnabledChanged(*this);
+Transform& Component::transform() const {
+    return owner_->transform();
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled)
+        return;
+    enabled_ = enabled;
+    if (owner_)
+        Engine::Instance().OnComponentEnabledChanged(*this);
+}
 
-void Component::StartCoroutine(Routine routine) { Engine::Instance().StartCoroutine(*this, std::move(routine)); }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->activeInHierarchy();
+}
+
+void Component::StartCoroutine(Routine routine) {
+    Engine::Instance().StartCoroutine(*this, std::move(routine));
+}
 
 }  // namespace engine

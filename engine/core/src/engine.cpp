@@ -17,18 +17,22 @@ std::unique_ptr<Engine>& Storage() {
 
 void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
     out.push_back(&root);
-    for (Transform* child : root.transform().children()) CollectSubtree(child->gameObject(), out);
+    for (Transform* child : root.transform().children())
+        CollectSubtree(child->gameObject(), out);
 }
 
 }  // namespace
 
 Engine& Engine::Instance() {
     auto& instance = Storage();
-    if (!instance) instance.reset(new Engine());
+    if (!instance)
+        instance.reset(new Engine());
     return *instance;
 }
 
-void Engine::ResetForTests() { Shutdown(); }
+void Engine::ResetForTests() {
+    Shutdown();
+}
 
 void Engine::Shutdown() {
     auto old = std::move(Storage());
@@ -45,7 +49,8 @@ Engine::Engine()
 
 Engine::~Engine() {
     shuttingDown_ = true;
-    for (auto& [address, record] : routines_) record.handle.destroy();
+    for (auto& [address, record] : routines_)
+        record.handle.destroy();
     routines_.clear();
     endOfFrameWaits_.clear();
     timedWaits_.clear();
@@ -59,7 +64,9 @@ GameObject* Engine::NewObject(std::string name, Scene* scene) {
     return objects_.back().get();
 }
 
-GameObject* Engine::CreateGameObject(std::string name) { return CreateGameObject(std::move(name), *active_); }
+GameObject* Engine::CreateGameObject(std::string name) {
+    return CreateGameObject(std::move(name), *active_);
+}
 
 GameObject* Engine::CreateGameObject(std::string name, Scene& scene) {
     GameObject* object = NewObject(std::move(name), &scene);
@@ -67,7 +74,9 @@ GameObject* Engine::CreateGameObject(std::string name, Scene& scene) {
     return object;
 }
 
-GameObject* Engine::CreateTemplateObject(std::string name) { return NewObject(std::move(name), templates_.get()); }
+GameObject* Engine::CreateTemplateObject(std::string name) {
+    return NewObject(std::move(name), templates_.get());
+}
 
 GameObject* Engine::CloneTree(const GameObject& original, Scene* scene, Transform* parent) {
     GameObject* copy = NewObject(original.name_, scene);
@@ -83,13 +92,15 @@ GameObject* Engine::CloneTree(const GameObject& original, Scene* scene, Transfor
         parent->children_.push_back(&t);
     }
     for (const auto& component : original.components_) {
-        if (component->IsMarkedForDestroy()) continue;
+        if (component->IsMarkedForDestroy())
+            continue;
         auto clone = component->Clone();
         clone->enabled_ = component->enabled_;
         copy->Attach(std::move(clone));
     }
     for (const Transform* child : original.transform_.children_) {
-        if (!child->owner_->IsMarkedForDestroy()) CloneTree(*child->owner_, scene, &t);
+        if (!child->owner_->IsMarkedForDestroy())
+            CloneTree(*child->owner_, scene, &t);
     }
     return copy;
 }
@@ -108,26 +119,31 @@ GameObject* Engine::Instantiate(const GameObject& original, Scene& scene) {
 }
 
 void Engine::Destroy(GameObject* object) {
-    if (!object || object->markedForDestroy_) return;
+    if (!object || object->markedForDestroy_)
+        return;
     std::vector<GameObject*> subtree;
     CollectSubtree(*object, subtree);
     for (GameObject* o : subtree) {
         o->markedForDestroy_ = true;
-        for (auto& c : o->components_) c->markedForDestroy_ = true;
+        for (auto& c : o->components_)
+            c->markedForDestroy_ = true;
     }
     destroyObjects_.push_back(object);
 }
 
 void Engine::Destroy(Component* component) {
-    if (!component || component->markedForDestroy_) return;
+    if (!component || component->markedForDestroy_)
+        return;
     component->markedForDestroy_ = true;
     destroyComponents_.push_back(component);
 }
 
 void Engine::DontDestroyOnLoad(GameObject* object) {
-    if (!object) return;
+    if (!object)
+        return;
     GameObject& root = object->transform().root().gameObject();
-    if (root.scene_ == templates_.get()) return;
+    if (root.scene_ == templates_.get())
+        return;
     root.SetSceneRecursive(persistent_.get());
     RefreshActive(root);
 }
@@ -145,14 +161,16 @@ GameObject* Engine::FindRoot(std::string_view name) const {
 std::vector<GameObject*> Engine::AllObjects() const {
     std::vector<GameObject*> out;
     out.reserve(objects_.size());
-    for (const auto& o : objects_) out.push_back(o.get());
+    for (const auto& o : objects_)
+        out.push_back(o.get());
     return out;
 }
 
 std::vector<GameObject*> Scene::GetRootGameObjects() const {
     std::vector<GameObject*> roots;
     for (GameObject* o : Engine::Instance().AllObjects()) {
-        if (o->scene() == this && !o->transform().parent() && !o->IsMarkedForDestroy()) roots.push_back(o);
+        if (o->scene() == this && !o->transform().parent() && !o->IsMarkedForDestroy())
+            roots.push_back(o);
     }
     return roots;
 }
@@ -174,7 +192,8 @@ void Engine::RefreshActiveTree(GameObject& object, bool parentActive) {
     }
     // Hooks may re-parent; walk a copy.
     const std::vector<Transform*> children = object.transform_.children_;
-    for (Transform* child : children) RefreshActiveTree(*child->owner_, object.activeInHierarchy_);
+    for (Transform* child : children)
+        RefreshActiveTree(*child->owner_, object.activeInHierarchy_);
 }
 
 void Engine::NotifyActive(GameObject& object, bool active) {
@@ -203,11 +222,13 @@ void Engine::OnComponentAttached(Component& component) {
     component.updateIndex_ = components_.size();
     components_.push_back(&component);
     pendingStart_.emplace_back(&component);
-    if (component.owner_->activeInHierarchy_) NotifyComponent(component, true);
+    if (component.owner_->activeInHierarchy_)
+        NotifyComponent(component, true);
 }
 
 void Engine::OnComponentEnabledChanged(Component& component) {
-    if (!component.owner_->activeInHierarchy_) return;
+    if (!component.owner_->activeInHierarchy_)
+        return;
     NotifyComponent(component, component.enabled_);
 }
 
@@ -220,7 +241,8 @@ void Engine::OnComponentDestroyed(Component& component) {
 // ---- frame ----
 
 void Engine::RunFrame(float dt) {
-    if (frameCount_ > 0) time_ += dt;
+    if (frameCount_ > 0)
+        time_ += dt;
     deltaTime_ = dt;
     clock_.SetGameTime(time_);
 
@@ -242,12 +264,14 @@ void Engine::RunFrame(float dt) {
 void Engine::RunHooks(FramePhase phase) {
     ++runningHooks_;
     for (std::size_t i = 0; i < hooks_.size(); ++i) {
-        if (hooks_[i].phase != phase || hooks_[i].removed) continue;
+        if (hooks_[i].phase != phase || hooks_[i].removed)
+            continue;
         auto fn = hooks_[i].fn;  // the hook may add hooks and move the vector
         fn();
     }
     // Removals during a pass only flag the hook, so no later hook loses its turn.
-    if (--runningHooks_ == 0) std::erase_if(hooks_, [](const Hook& h) { return h.removed; });
+    if (--runningHooks_ == 0)
+        std::erase_if(hooks_, [](const Hook& h) { return h.removed; });
 }
 
 int Engine::AddHook(FramePhase phase, std::function<void()> hook) {
@@ -257,9 +281,11 @@ int Engine::AddHook(FramePhase phase, std::function<void()> hook) {
 
 void Engine::RemoveHook(int id) {
     for (Hook& h : hooks_) {
-        if (h.id == id) h.removed = true;
+        if (h.id == id)
+            h.removed = true;
     }
-    if (runningHooks_ == 0) std::erase_if(hooks_, [](const Hook& h) { return h.removed; });
+    if (runningHooks_ == 0)
+        std::erase_if(hooks_, [](const Hook& h) { return h.removed; });
 }
 
 void Engine::RunStarts() {
@@ -267,7 +293,8 @@ void Engine::RunStarts() {
     pendingStart_.clear();
     for (auto& handle : pending) {
         Component* c = handle.get();
-        if (!c || c->markedForDestroy_ || c->started_) continue;
+        if (!c || c->markedForDestroy_ || c->started_)
+            continue;
         if (!c->isActiveAndEnabled()) {
             pendingStart_.push_back(handle);  // starts once it is first enabled
             continue;
@@ -281,31 +308,37 @@ void Engine::RunFixedSteps() {
     fixedAccumulator_ += deltaTime_;
     int steps = 0;
     while (fixedAccumulator_ + kTimeEpsilon >= kFixedDeltaTime && steps < maxFixedSteps_) {
-        if (physics_) physics_->FixedStep(kFixedDeltaTime);
+        if (physics_)
+            physics_->FixedStep(kFixedDeltaTime);
         fixedAccumulator_ -= kFixedDeltaTime;
         ++steps;
     }
     // A frame far longer than the step cap drops the backlog instead of spiralling.
-    if (fixedAccumulator_ >= kFixedDeltaTime) fixedAccumulator_ = 0.0;
+    if (fixedAccumulator_ >= kFixedDeltaTime)
+        fixedAccumulator_ = 0.0;
 }
 
 void Engine::RunUpdates() {
     // Read the size each time: components created during Update join next frame, after Start.
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && !c->markedForDestroy_ && c->isActiveAndEnabled()) c->Update();
+        if (c && c->started_ && !c->markedForDestroy_ && c->isActiveAndEnabled())
+            c->Update();
     }
 }
 
 // ---- routines ----
 
 void Engine::StartCoroutine(Component& owner, Routine routine) {
-    if (routine.done()) return;
+    if (routine.done())
+        return;
     Routine::Handle handle = routine.Release();
     routines_[handle.address()] = {owner.id(), handle};
 }
 
-void Engine::AddEndOfFrameWait(std::coroutine_handle<> handle) { endOfFrameWaits_.push_back(handle); }
+void Engine::AddEndOfFrameWait(std::coroutine_handle<> handle) {
+    endOfFrameWaits_.push_back(handle);
+}
 
 void Engine::AddTimedWait(std::coroutine_handle<> handle, float seconds) {
     timedWaits_.push_back({handle, time_ + static_cast<double>(seconds), frameCount_});
@@ -363,18 +396,23 @@ void Engine::RunTimedWaits() {
 void Engine::RunEndOfFrameWaits() {
     auto waits = std::move(endOfFrameWaits_);
     endOfFrameWaits_.clear();
-    for (auto handle : waits) Resume(handle);
+    for (auto handle : waits)
+        Resume(handle);
 }
 
 // ---- scenes ----
 
-void Engine::RegisterScene(std::string name, SceneFactory factory) { sceneFactories_[std::move(name)] = std::move(factory); }
+void Engine::RegisterScene(std::string name, SceneFactory factory) {
+    sceneFactories_[std::move(name)] = std::move(factory);
+}
 
 bool Engine::LoadScene(const std::string& name) {
     auto it = sceneFactories_.find(name);
-    if (it == sceneFactories_.end()) return false;
+    if (it == sceneFactories_.end())
+        return false;
     auto builder = it->second();
-    if (!builder) return false;
+    if (!builder)
+        return false;
     auto scene = std::make_unique<Scene>(name);
     while (builder->BuildStep(*scene)) {
     }
@@ -398,7 +436,8 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(const std::string& name) 
 }
 
 void Engine::StepSceneLoading() {
-    if (!loading_) return;
+    if (!loading_)
+        return;
     LoadingScene& l = *loading_;
     if (!l.built) {
         l.built = !l.builder->BuildStep(*l.scene);
@@ -415,11 +454,13 @@ void Engine::StepSceneLoading() {
 }
 
 void Engine::ActivateScene(std::unique_ptr<Scene> scene) {
-    for (GameObject* root : active_->GetRootGameObjects()) Destroy(root);
+    for (GameObject* root : active_->GetRootGameObjects())
+        Destroy(root);
     retiredScenes_.push_back(std::move(active_));
     active_ = std::move(scene);
     active_->activated_ = true;
-    for (GameObject* root : active_->GetRootGameObjects()) RefreshActive(*root);
+    for (GameObject* root : active_->GetRootGameObjects())
+        RefreshActive(*root);
 }
 
 // ---- destroy ----
@@ -429,7 +470,8 @@ void Engine::RunDestroys() {
         auto components = std::move(destroyComponents_);
         destroyComponents_.clear();
         for (Component* c : components) {
-            if (c->owner_->markedForDestroy_) continue;  // goes with its object
+            if (c->owner_->markedForDestroy_)
+                continue;  // goes with its object
             if (c->enableNotified_) {
                 c->enableNotified_ = false;
                 c->OnDisable();
@@ -467,7 +509,8 @@ void Engine::RunDestroys() {
     }
     std::erase_if(objects_, [](const auto& o) { return o->markedForDestroy_; });
     std::erase_if(components_, [](Component* c) { return c == nullptr; });
-    for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->updateIndex_ = i;
+    for (std::size_t i = 0; i < components_.size(); ++i)
+        components_[i]->updateIndex_ = i;
     retiredScenes_.clear();
 }
 

@@ -5,7 +5,8 @@
 
 namespace engine {
 
-GameObject::GameObject(std::string name, Scene* scene) : name_(std::move(name)), scene_(scene), transform_(*this) {}
+GameObject::GameObject(std::string name, Scene* scene)
+    : name_(std::move(name)), scene_(scene), transform_(*this) {}
 
 GameObject::~GameObject() = default;
 
@@ -15,7 +16,8 @@ void GameObject::SetLayer(int layer) {
 }
 
 void GameObject::SetActive(bool active) {
-    if (activeSelf_ == active) return;
+    if (activeSelf_ == active)
+        return;
     activeSelf_ = active;
     Engine::Instance().RefreshActive(*this);
 }
@@ -30,7 +32,8 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
 
 void GameObject::SetSceneRecursive(Scene* scene) {
     scene_ = scene;
-    for (Transform* child : transform_.children()) child->gameObject().SetSceneRecursive(scene);
+    for (Transform* child : transform_.children())
+        child->gameObject().SetSceneRecursive(scene);
 }
 
 void GameObject::OnParentChanged() {

@@ -10,17 +10,21 @@ TagLayerTable::TagLayerTable() {
     layers_[2] = "Ignore Raycast";
     layers_[4] = "Water";
     layers_[5] = "UI";
-    for (const char* tag : {"Untagged", "MainCamera"}) tags_.emplace_back(tag);
+    for (const char* tag : {"Untagged", "MainCamera"})
+        tags_.emplace_back(tag);
 }
 
 void TagLayerTable::DefineLayer(int index, std::string name) {
-    if (index >= 0 && index < 32) layers_[static_cast<std::size_t>(index)] = std::move(name);
+    if (index >= 0 && index < 32)
+        layers_[static_cast<std::size_t>(index)] = std::move(name);
 }
 
 int TagLayerTable::NameToLayer(std::string_view name) const {
-    if (name.empty()) return -1;
+    if (name.empty())
+        return -1;
     for (std::size_t i = 0; i < layers_.size(); ++i) {
-        if (layers_[i] == name) return static_cast<int>(i);
+        if (layers_[i] == name)
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -33,16 +37,20 @@ const std::string& TagLayerTable::LayerToName(int index) const {
 std::uint32_t TagLayerTable::GetMask(std::initializer_list<std::string_view> names) const {
     std::uint32_t mask = 0;
     for (auto name : names) {
-        if (const int layer = NameToLayer(name); layer >= 0) mask |= 1u << layer;
+        if (const int layer = NameToLayer(name); layer >= 0)
+            mask |= 1u << layer;
     }
     return mask;
 }
 
 void TagLayerTable::DefineTag(std::string name) {
-    if (!HasTag(name)) tags_.push_back(std::move(name));
+    if (!HasTag(name))
+        tags_.push_back(std::move(name));
 }
 
-bool TagLayerTable::HasTag(std::string_view name) const { return TagIndex(name) >= 0; }
+bool TagLayerTable::HasTag(std::string_view name) const {
+    return TagIndex(name) >= 0;
+}
 
 int TagLayerTable::TagIndex(std::string_view name) const {
     const auto it = std::find(tags_.begin(), tags_.end(), name);

@@ -6,10 +6,18 @@
 
 namespace engine::log {
 
-void Info(std::string_view message) { spdlog::info("{}", message); }
-void Warn(std::string_view message) { spdlog::warn("{}", message); }
-void Error(std::string_view message) { spdlog::error("{}", message); }
-void Debug(std::string_view message) { spdlog::debug("{}", message); }
+void Info(std::string_view message) {
+    spdlog::info("{}", message);
+}
+void Warn(std::string_view message) {
+    spdlog::warn("{}", message);
+}
+void Error(std::string_view message) {
+    spdlog::error("{}", message);
+}
+void Debug(std::string_view message) {
+    spdlog::debug("{}", message);
+}
 
 void Fatal(std::string_view message, const char* file, int line) {
     spdlog::critical("{} ({}:{})", message, file, line);

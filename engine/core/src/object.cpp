@@ -4,7 +4,9 @@ namespace engine {
 
 Object::Object() : id_(detail::ObjectRegistry::Get().Register(this)) {}
 
-Object::~Object() { detail::ObjectRegistry::Get().Unregister(id_); }
+Object::~Object() {
+    detail::ObjectRegistry::Get().Unregister(id_);
+}
 
 namespace detail {
 
@@ -28,11 +30,13 @@ ObjectId ObjectRegistry::Register(Object* object) {
 }
 
 void ObjectRegistry::Unregister(ObjectId id) {
-    if (id.index >= slots_.size() || slots_[id.index].generation != id.generation) return;
+    if (id.index >= slots_.size() || slots_[id.index].generation != id.generation)
+        return;
     Slot& slot = slots_[id.index];
     slot.object = nullptr;
     // Generation 0 stays reserved for the null handle.
-    if (++slot.generation == 0) slot.generation = 1;
+    if (++slot.generation == 0)
+        slot.generation = 1;
     free_.push_back(id.index);
 }
 

@@ -10,12 +10,15 @@ std::uint64_t SplitMix(std::uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+std::uint64_t Rotl(std::uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 }  // namespace
 
 void Random::Seed(std::uint64_t seed) {
-    for (auto& s : state_) s = SplitMix(seed);
+    for (auto& s : state_)
+        s = SplitMix(seed);
 }
 
 // xoshiro256**: small, fast and identical on every compiler, unlike std distributions.
@@ -32,7 +35,8 @@ std::uint64_t Random::NextU64() {
 }
 
 int Random::Range(int minInclusive, int maxExclusive) {
-    if (maxExclusive <= minInclusive) return minInclusive;
+    if (maxExclusive <= minInclusive)
+        return minInclusive;
     const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(maxExclusive) - minInclusive);
     // Multiply-shift of 32 random bits; the span of an int fits in 32 bits, so no overflow.
     const std::uint64_t r = (NextU64() >> 32) * span;

@@ -13,7 +13,8 @@ Routine& Routine::operator=(Routine&& other) noexcept {
 }
 
 Routine::~Routine() {
-    if (!handle_) return;
+    if (!handle_)
+        return;
     Engine::Instance().ForgetRoutine(handle_.address());
     handle_.destroy();
 }

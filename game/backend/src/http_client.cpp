@@ -107,7 +107,8 @@ void HTTPClient::SetEventPostObserver(std::function<void(const std::string& json
 }
 
 void HTTPClient::EventPost(std::string jsonString) {
-    if (EventPostObserver()) EventPostObserver()(jsonString);
+    if (EventPostObserver())
+        EventPostObserver()(jsonString);
     StartCoroutine(PostRequest(EVENT_URL(), std::move(jsonString), false, {}));
 }
 

@@ -7,7 +7,7 @@
 
 // The level files read once per folder; the table and the templates both come from them.
 class LevelLibrary {
-public:
+  public:
     static const std::vector<LevelFile>& Files();
     static const std::vector<LevelConfig>& Table();
     static const std::vector<std::vector<SolutionStep>>& Solutions();

@@ -6,14 +6,18 @@
 std::unique_ptr<UserInfo> UserInfo::_inst;
 
 UserInfo& UserInfo::GetInstance() {
-    if (!_inst) _inst.reset(new UserInfo());
+    if (!_inst)
+        _inst.reset(new UserInfo());
     return *_inst;
 }
 
-void UserInfo::ResetForTests() { _inst.reset(); }
+void UserInfo::ResetForTests() {
+    _inst.reset();
+}
 
 int UserInfo::Level() {
-    if (_level == -1) _level = engine::PlayerPrefs::GetInt(KeysHelper::KEY_PlayerLevel, 1);
+    if (_level == -1)
+        _level = engine::PlayerPrefs::GetInt(KeysHelper::KEY_PlayerLevel, 1);
     return _level;
 }
 
@@ -23,7 +27,8 @@ void UserInfo::Level(int value) {
 }
 
 int UserInfo::Coin() {
-    if (_coin == -1) _coin = engine::PlayerPrefs::GetInt(KeysHelper::KEY_PlayerCoins, 0);
+    if (_coin == -1)
+        _coin = engine::PlayerPrefs::GetInt(KeysHelper::KEY_PlayerCoins, 0);
     return _coin;
 }
 

@@ -14,15 +14,18 @@ void CoroutineUtils::Awake() {
 
 void CoroutineUtils::OnDestroy() {
     engine::engine().RemoveHook(hookId_);
-    if (instance_ == this) instance_ = nullptr;
+    if (instance_ == this)
+        instance_ = nullptr;
 }
 
 void CoroutineUtils::registLoop(const engine::Action& act) {
-    if (std::find(loop.begin(), loop.end(), act) == loop.end()) loop.push_back(act);
+    if (std::find(loop.begin(), loop.end(), act) == loop.end())
+        loop.push_back(act);
 }
 
 void CoroutineUtils::removeLoop(const engine::Action& act) {
-    if (auto it = std::find(loop.begin(), loop.end(), act); it != loop.end()) loop.erase(it);
+    if (auto it = std::find(loop.begin(), loop.end(), act); it != loop.end())
+        loop.erase(it);
 }
 
 void CoroutineUtils::RunLoop() {
@@ -36,11 +39,14 @@ void CoroutineUtils::RunLoop() {
 
 const engine::WaitForSeconds& CoroutineUtils::TimedWait(float seconds) {
     auto it = WaitForSecondsDic.find(seconds);
-    if (it == WaitForSecondsDic.end()) it = WaitForSecondsDic.emplace(seconds, engine::WaitForSeconds{seconds}).first;
+    if (it == WaitForSecondsDic.end())
+        it = WaitForSecondsDic.emplace(seconds, engine::WaitForSeconds{seconds}).first;
     return it->second;
 }
 
-void CoroutineUtils::DelayFrame(int count, engine::Action callback) { StartCoroutine(FrameDelay(count, std::move(callback))); }
+void CoroutineUtils::DelayFrame(int count, engine::Action callback) {
+    StartCoroutine(FrameDelay(count, std::move(callback)));
+}
 
 void CoroutineUtils::DelayFrameLoop(int count, int frameSpace, engine::BasicAction<int> callback,
                                     engine::Action onFinish) {
@@ -62,7 +68,8 @@ void CoroutineUtils::LerpToTarget(float start, float end, float time, engine::Ba
 }
 
 engine::Routine CoroutineUtils::FrameDelay(int count, engine::Action callback) {
-    for (int i = 0; i < count; ++i) co_await WaitForEndOfFrame;
+    for (int i = 0; i < count; ++i)
+        co_await WaitForEndOfFrame;
     callback();
 }
 
@@ -70,7 +77,8 @@ engine::Routine CoroutineUtils::DelayLoopFrame(int count, int frameSpace, engine
                                                engine::Action onFinish) {
     for (int i = 0; i < count; ++i) {
         const int _idx = i;
-        for (int j = 0; j < frameSpace; ++j) co_await WaitForEndOfFrame;
+        for (int j = 0; j < frameSpace; ++j)
+            co_await WaitForEndOfFrame;
         callback(_idx);
     }
     onFinish();
@@ -81,8 +89,8 @@ engine::Routine CoroutineUtils::DelayTime(float delayTime, engine::Action callba
     callback();
 }
 
-engine::Routine CoroutineUtils::DelayLoopTime(int loopCount, float delayTime, engine::BasicAction<int> callback,
-                                              engine::Action onFinish) {
+engine::Routine CoroutineUtils::DelayLoopTime(int loopCount, float delayTime,
+                                              engine::BasicAction<int> callback, engine::Action onFinish) {
     const engine::WaitForSeconds& wait = TimedWait(delayTime);
     for (int i = 0; i < loopCount; ++i) {
         const int _idx = i;
@@ -93,7 +101,8 @@ engine::Routine CoroutineUtils::DelayLoopTime(int loopCount, float delayTime, en
 }
 
 engine::Routine CoroutineUtils::IELerpToTarget(float start, float end, float time,
-                                               engine::BasicAction<float> frameCall, engine::Action completeCall) {
+                                               engine::BasicAction<float> frameCall,
+                                               engine::Action completeCall) {
     float _pass = 0.0f;
     int framePass = 0;
     while (_pass <= 1.0f) {

@@ -13,35 +13,45 @@ constexpr bool kEnabled = false;
 
 std::string Join(std::initializer_list<std::string_view> msgs) {
     std::string text;
-    for (auto m : msgs) text += m;
+    for (auto m : msgs)
+        text += m;
     return text;
 }
 
 std::string Join(const std::vector<std::string>& msgs) {
     std::string text;
-    for (const auto& m : msgs) text += m;
+    for (const auto& m : msgs)
+        text += m;
     return text;
 }
 
 }  // namespace
 
-bool Debuger::Enabled() { return kEnabled; }
+bool Debuger::Enabled() {
+    return kEnabled;
+}
 
 void Debuger::Log(std::string_view msg) {
-    if (kEnabled) engine::log::Info(msg);
+    if (kEnabled)
+        engine::log::Info(msg);
 }
 void Debuger::Log(std::initializer_list<std::string_view> msgs) {
-    if (kEnabled) engine::log::Info(Join(msgs));
+    if (kEnabled)
+        engine::log::Info(Join(msgs));
 }
 void Debuger::Log(const std::vector<std::string>& msgs) {
-    if (kEnabled) engine::log::Info(Join(msgs));
+    if (kEnabled)
+        engine::log::Info(Join(msgs));
 }
 void Debuger::Error(std::string_view msg) {
-    if (kEnabled) engine::log::Error(msg);
+    if (kEnabled)
+        engine::log::Error(msg);
 }
 void Debuger::Error(std::initializer_list<std::string_view> msgs) {
-    if (kEnabled) engine::log::Error(Join(msgs));
+    if (kEnabled)
+        engine::log::Error(Join(msgs));
 }
 void Debuger::Error(const std::vector<std::string>& msgs) {
-    if (kEnabled) engine::log::Error(Join(msgs));
+    if (kEnabled)
+        engine::log::Error(Join(msgs));
 }

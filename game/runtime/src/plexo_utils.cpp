@@ -7,15 +7,19 @@ const std::chrono::sys_seconds PlexoUtils::TimeStart{};
 
 engine::GameObject* PlexoUtils::Create(const std::string& name, GameObjectRef parent) {
     engine::GameObject* object = engine::engine().CreateGameObject(name);
-    if (engine::GameObject* p = parent.get()) object->transform().SetParent(&p->transform(), true);
+    if (engine::GameObject* p = parent.get())
+        object->transform().SetParent(&p->transform(), true);
     return object;
 }
 
-void PlexoUtils::Destroy(GameObjectRef game_object) { engine::engine().Destroy(game_object.get()); }
+void PlexoUtils::Destroy(GameObjectRef game_object) {
+    engine::engine().Destroy(game_object.get());
+}
 
 void PlexoUtils::SetActive(GameObjectRef go, bool state) {
     engine::GameObject* object = go.get();
-    if (object && object->activeSelf() != state) object->SetActive(state);
+    if (object && object->activeSelf() != state)
+        object->SetActive(state);
 }
 
 engine::GameObject* PlexoUtils::FindChild(std::string_view name, engine::GameObject& obj) {
@@ -25,7 +29,8 @@ engine::GameObject* PlexoUtils::FindChild(std::string_view name, engine::GameObj
 
 engine::GameObject* PlexoUtils::GetChild(std::string_view name, GameObjectRef obj) {
     engine::GameObject* root = obj.get();
-    if (!root) return nullptr;
+    if (!root)
+        return nullptr;
     engine::GameObject* child = FindChild(name, *root);
     if (!child) {
         // Straight to the platform log, not through Debuger, so content mistakes show in shipped builds.

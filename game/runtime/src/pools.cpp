@@ -25,24 +25,31 @@ const std::map<AssetsType, std::string> PlexoAssets::assetsDic = {
 std::unique_ptr<ResourcesUtils> ResourcesUtils::instance;
 
 ResourcesUtils& ResourcesUtils::GetInstance() {
-    if (!instance) instance.reset(new ResourcesUtils());
+    if (!instance)
+        instance.reset(new ResourcesUtils());
     return *instance;
 }
 
-void ResourcesUtils::ResetForTests() { instance.reset(); }
+void ResourcesUtils::ResetForTests() {
+    instance.reset();
+}
 
 std::unique_ptr<PoolUtils> PoolUtils::_inst;
 
 PoolUtils& PoolUtils::GetInstance() {
-    if (!_inst) _inst.reset(new PoolUtils());
+    if (!_inst)
+        _inst.reset(new PoolUtils());
     return *_inst;
 }
 
-void PoolUtils::ResetForTests() { _inst.reset(); }
+void PoolUtils::ResetForTests() {
+    _inst.reset();
+}
 
 void PoolUtils::Init(GameObjectRef poolObj) {
     poolsRootParent = poolObj;
-    if (auto* root = poolObj.get()) root->SetActive(false);
+    if (auto* root = poolObj.get())
+        root->SetActive(false);
     pools.clear();
     poolsParent.clear();
 }
@@ -51,7 +58,8 @@ std::vector<PoolUtils::GameObjectRef>& PoolUtils::CreatePool(AssetsType type) {
     auto& list = pools[type];
     list.clear();
     engine::GameObject* holder = engine::engine().CreateGameObject(std::string(AssetsTypeName(type)));
-    if (auto* root = poolsRootParent.get()) holder->transform().SetParent(&root->transform(), false);
+    if (auto* root = poolsRootParent.get())
+        holder->transform().SetParent(&root->transform(), false);
     holder->transform().SetLocalPosition(glm::vec3(0.0f));
     holder->transform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     holder->transform().SetLocalScale(glm::vec3(1.0f));
@@ -79,7 +87,8 @@ engine::GameObject* PoolUtils::GetGo(AssetsType type) {
         go = engine::engine().CreateGameObject(std::string(AssetsTypeName(type)));
         Debuger::Error({"type: 【", AssetsTypeName(type), "】 Do not have prefab"});
     }
-    if (!go->activeSelf()) go->SetActive(true);
+    if (!go->activeSelf())
+        go->SetActive(true);
     return go;
 }
 
@@ -87,7 +96,8 @@ void PoolUtils::RecycleGo(AssetsType type, GameObjectRef go) {
     auto it = pools.find(type);
     std::vector<GameObjectRef>& pool = it != pools.end() ? it->second : CreatePool(type);
     engine::GameObject* object = go.get();
-    if (!object) return;
+    if (!object)
+        return;
     if (auto holder = poolsParent.find(type); holder != poolsParent.end() && holder->second) {
         object->transform().SetParent(&holder->second->transform(), true);
     }

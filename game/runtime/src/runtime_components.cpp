@@ -4,6 +4,7 @@
 #include "game/runtime/coroutine_utils.h"
 
 void RegisterRuntimeComponents() {
-    engine::content::RegisterComponent(
-        "CoroutineUtils", [](const engine::content::Properties&) { return std::make_unique<CoroutineUtils>(); });
+    engine::content::RegisterComponent("CoroutineUtils", [](const engine::content::Properties&) {
+        return std::make_unique<CoroutineUtils>();
+    });
 }

@@ -5,7 +5,8 @@ std::string StringUtils::stringBuilder;
 std::string StringUtils::ConnectString(std::initializer_list<TextPiece> values) {
     stringBuilder.clear();
     for (const TextPiece& piece : values) {
-        if (piece.text() && !piece.text()->empty()) stringBuilder += *piece.text();
+        if (piece.text() && !piece.text()->empty())
+            stringBuilder += *piece.text();
     }
     return stringBuilder;
 }
@@ -13,7 +14,8 @@ std::string StringUtils::ConnectString(std::initializer_list<TextPiece> values) 
 std::string StringUtils::ConnectString(const std::vector<TextPiece>& values) {
     stringBuilder.clear();
     for (const TextPiece& piece : values) {
-        if (piece.text() && !piece.text()->empty()) stringBuilder += *piece.text();
+        if (piece.text() && !piece.text()->empty())
+            stringBuilder += *piece.text();
     }
     return stringBuilder;
 }

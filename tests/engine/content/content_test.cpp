@@ -15,14 +15,14 @@ namespace content = engine::content;
 namespace {
 
 class Spin : public engine::ComponentOf<Spin> {
-public:
+  public:
     float speed = 0.0f;
     glm::vec3 axis{0.0f};
     std::string label;
 };
 
 class ContentTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Engine::ResetForTests();
         Engine::Instance().tags().DefineLayer(8, "Pin");
@@ -91,8 +91,8 @@ TEST_F(ContentTest, MalformedFilesNameTheFileThePathAndWhatWasExpected) {
         {R"({"objects": [{"name": "A", "colour": 1}]})", "$.objects[0].colour", "one of name"},
         {R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Warp"}]}]}]})",
          "$.objects[0].children[0].components[0].type", "a registered component type"},
-        {R"({"objects": [{"name": "A", "components": [{"type": "Spin"}]}]})", "$.objects[0].components[0].speed",
-         "a number (required)"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Spin"}]}]})",
+         "$.objects[0].components[0].speed", "a number (required)"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Spin", "speed": "fast"}]}]})",
          "$.objects[0].components[0].speed", "a number"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Spin", "speed": 1, "sped": 2}]}]})",
@@ -112,7 +112,8 @@ TEST_F(ContentTest, MalformedFilesNameTheFileThePathAndWhatWasExpected) {
 
 TEST_F(ContentTest, BadPrefabLeavesNoTemplateAndReportsTheError) {
     Write("Prefab/Broken.json", R"({"name": "Broken", "children": [{"name": "C", "layer": "Nope"}]})");
-    Write("Prefab/Ball.json", R"({"name": "Ball", "tag": "Sphere", "components": [{"type": "Spin", "speed": 1}]})");
+    Write("Prefab/Ball.json",
+          R"({"name": "Ball", "tag": "Sphere", "components": [{"type": "Spin", "speed": 1}]})");
     std::vector<std::string> reported;
     content::Resources::SetLoader(content::Resources::MakeFileLoader(dir));
     content::Resources::SetErrorHandler([&](const std::string& m) { reported.push_back(m); });

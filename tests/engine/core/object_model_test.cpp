@@ -13,8 +13,9 @@ namespace {
 
 // Records its hook calls into a shared journal.
 class Probe : public engine::ComponentOf<Probe> {
-public:
-    explicit Probe(std::vector<std::string>* journal, std::string tag = "p") : journal_(journal), tag_(std::move(tag)) {}
+  public:
+    explicit Probe(std::vector<std::string>* journal, std::string tag = "p")
+        : journal_(journal), tag_(std::move(tag)) {}
     void Awake() override { Log("Awake"); }
     void Start() override { Log("Start"); }
     void Update() override { Log("Update"); }
@@ -23,7 +24,7 @@ public:
     void OnDestroy() override { Log("OnDestroy"); }
     int value = 0;
 
-private:
+  private:
     void Log(const char* hook) { journal_->push_back(tag_ + ":" + hook); }
     std::vector<std::string>* journal_;
     std::string tag_;
@@ -32,7 +33,7 @@ private:
 class Other : public engine::ComponentOf<Other> {};
 
 class ObjectModelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Engine::ResetForTests(); }
     void TearDown() override { Engine::ResetForTests(); }
     Engine& e() { return Engine::Instance(); }
@@ -53,7 +54,8 @@ TEST_F(ObjectModelTest, StaleHandlesTestFalseAndNeverResurrect) {
     EXPECT_FALSE(component);
     EXPECT_EQ(object.get(), nullptr);
     // New objects reuse the freed slots with a new generation.
-    for (int i = 0; i < 4; ++i) e().CreateGameObject("new")->AddComponent<Other>();
+    for (int i = 0; i < 4; ++i)
+        e().CreateGameObject("new")->AddComponent<Other>();
     EXPECT_FALSE(object);
     EXPECT_FALSE(component);
 }
@@ -122,7 +124,8 @@ TEST_F(ObjectModelTest, AwakeWaitsForFirstActivationAndStartPrecedesUpdate) {
     EXPECT_EQ(journal, (std::vector<std::string>{"p:Awake", "p:OnEnable"}));
     Frame();
     Frame();
-    EXPECT_EQ(journal, (std::vector<std::string>{"p:Awake", "p:OnEnable", "p:Start", "p:Update", "p:Update"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"p:Awake", "p:OnEnable", "p:Start", "p:Update", "p:Update"}));
 }
 
 TEST_F(ObjectModelTest, UpdatesRunInCreationOrder) {
@@ -181,7 +184,8 @@ TEST_F(ObjectModelTest, FindsChildrenByNameAndPathAndComponentsDepthFirst) {
     EXPECT_EQ(root->transform().Find("a/missing"), nullptr);
 
     std::vector<std::string> order;
-    for (Probe* p : root->GetComponentsInChildren<Probe>()) order.push_back(p->gameObject().name());
+    for (Probe* p : root->GetComponentsInChildren<Probe>())
+        order.push_back(p->gameObject().name());
     EXPECT_EQ(order, (std::vector<std::string>{"root", "a", "a1", "b"}));
     b->SetActive(false);
     EXPECT_EQ(root->GetComponentsInChildren<Probe>().size(), 3u);
@@ -214,7 +218,7 @@ TEST_F(ObjectModelTest, TemplatesStayInactiveAndInstantiateCopiesDeep) {
 }
 
 class CountingStepper : public engine::FixedStepper {
-public:
+  public:
     void FixedStep(float dt) override {
         ++steps;
         last = dt;
@@ -226,7 +230,8 @@ public:
 TEST_F(ObjectModelTest, FixedStepsComeFromAnAccumulatorWithACap) {
     CountingStepper stepper;
     e().SetPhysics(&stepper);
-    for (int i = 0; i < 60; ++i) e().RunFrame(1.0f / 60.0f);
+    for (int i = 0; i < 60; ++i)
+        e().RunFrame(1.0f / 60.0f);
     EXPECT_EQ(stepper.steps, 50) << "one second of frames is fifty 0.02 s steps";
     EXPECT_FLOAT_EQ(stepper.last, 0.02f);
     stepper.steps = 0;
@@ -259,7 +264,7 @@ TEST_F(ObjectModelTest, GameTimeStartsAtZeroAndAdvancesByFrameDuration) {
 }
 
 class StaticBuilder : public engine::SceneBuilder {
-public:
+  public:
     explicit StaticBuilder(int objects) : total_(objects) {}
     bool BuildStep(engine::Scene& scene) override {
         Engine::Instance().CreateGameObject("obj" + std::to_string(built_++), scene);
@@ -267,7 +272,7 @@ public:
     }
     float Progress() const override { return static_cast<float>(built_) / static_cast<float>(total_); }
 
-private:
+  private:
     int total_;
     int built_ = 0;
 };

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/timing.h"
-
 #include <algorithm>
 #include <chrono>
 #include <set>
 
 #include "engine/core/engine.h"
 #include "maker_server_process.h"
+#include "support/timing.h"
 
 using engine::Engine;
 using testing_support::MakerServerProcess;

@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include "backend_fixture.h"
-#include "support/timing.h"
 #include "engine/crypto/aes.h"
 #include "engine/net/http.h"
 #include "game/backend/aes_helper.h"
 #include "game/runtime/plexo_utils.h"
+#include "support/timing.h"
 
 using testing_support::MakerServerProcess;
 using namespace std::chrono_literals;

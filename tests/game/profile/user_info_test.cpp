@@ -1,3 +1,5 @@
+#include "game/profile/user_info.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,12 +9,11 @@
 #include "engine/prefs/player_prefs.h"
 #include "game/profile/game_config.h"
 #include "game/profile/keys_helper.h"
-#include "game/profile/user_info.h"
 
 namespace {
 
 class UserInfoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() / ("tumbrix-profile-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);

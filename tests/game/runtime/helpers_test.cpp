@@ -2,10 +2,9 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
-#include <sstream>
-
 #include <cstdlib>
 #include <ctime>
+#include <sstream>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -17,7 +16,7 @@ using engine::Engine;
 namespace {
 
 class HelpersTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Engine::ResetForTests(); }
     void TearDown() override { Engine::ResetForTests(); }
     void StartAt(const char* local) {
@@ -90,7 +89,8 @@ TEST_F(HelpersTest, GetChildFindsByNameOrPathAndComponentsByName) {
     auto make = [&](const char* name, engine::GameObject* parent, bool marker) {
         engine::GameObject* go = e.CreateGameObject(name);
         go->transform().SetParent(&parent->transform(), false);
-        if (marker) go->AddComponent<Marker>();
+        if (marker)
+            go->AddComponent<Marker>();
         return go;
     };
     engine::GameObject* bg = make("Bg", root, true);
@@ -105,19 +105,22 @@ TEST_F(HelpersTest, GetChildFindsByNameOrPathAndComponentsByName) {
 
     std::ostringstream log;
     auto previous = spdlog::default_logger();
-    auto capture = std::make_shared<spdlog::logger>("capture", std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
+    auto capture =
+        std::make_shared<spdlog::logger>("capture", std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
     capture->set_pattern("%l|%v");
     spdlog::set_default_logger(capture);
     EXPECT_EQ(PlexoUtils::GetChild("Missing", root), nullptr);
     EXPECT_EQ(PlexoUtils::GetChild("Bg", nullptr), nullptr);
     spdlog::set_default_logger(previous);
-    EXPECT_EQ(log.str(), "error|UIHomeis not find child of:Missing\n") << "one line, and none for a missing object";
+    EXPECT_EQ(log.str(), "error|UIHomeis not find child of:Missing\n")
+        << "one line, and none for a missing object";
 
     EXPECT_EQ(PlexoUtils::GetChild<Marker>("Bg", root, 0), bg->GetComponent<Marker>());
     EXPECT_EQ(PlexoUtils::GetChild<Marker>("Btn", root, 0), btn->GetComponent<Marker>())
         << "not a direct child: found by name in the subtree";
     EXPECT_EQ(PlexoUtils::GetChild<Marker>("Group", root, 0), withKids->GetComponent<Marker>());
-    EXPECT_EQ(PlexoUtils::GetChild<Marker>("Panel", root, 0), nullptr) << "the component's object must carry the name";
+    EXPECT_EQ(PlexoUtils::GetChild<Marker>("Panel", root, 0), nullptr)
+        << "the component's object must carry the name";
     EXPECT_EQ(PlexoUtils::GetChild<Marker>("Nowhere", root, 0), nullptr);
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 // Serves a ball template and a text asset, counting what it is asked.
 class CountingLoader : public engine::content::ResourceLoader {
-public:
+  public:
     std::shared_ptr<Asset> Load(std::string_view path, std::type_index type) override {
         ++calls[std::string(path)];
         if (path == "Prefab/Sphere" && type == std::type_index(typeid(Prefab))) {
@@ -35,7 +35,7 @@ public:
 };
 
 class PoolsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Engine::ResetForTests();
         loader = std::make_shared<CountingLoader>();

@@ -13,9 +13,10 @@ namespace {
 
 // Runs a scripted action in the Update phase of one chosen frame.
 class Driver : public engine::ComponentOf<Driver> {
-public:
+  public:
     void Update() override {
-        if (auto it = at.find(Engine::Instance().frameCount()); it != at.end()) it->second();
+        if (auto it = at.find(Engine::Instance().frameCount()); it != at.end())
+            it->second();
     }
     std::map<std::uint64_t, std::function<void()>> at;
 };
@@ -27,10 +28,12 @@ struct Event {
     bool operator==(const Event&) const = default;
 };
 
-void PrintTo(const Event& e, std::ostream* os) { *os << e.what << "@" << e.frame << "/" << e.time; }
+void PrintTo(const Event& e, std::ostream* os) {
+    *os << e.what << "@" << e.frame << "/" << e.time;
+}
 
 class SchedulerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Engine::ResetForTests();
         auto* host = Engine::Instance().CreateGameObject("Scheduler");
@@ -42,10 +45,13 @@ protected:
         CoroutineUtils::ResetForTests();
     }
     void Frames(int n, float dt) {
-        for (int i = 0; i < n; ++i) Engine::Instance().RunFrame(dt);
+        for (int i = 0; i < n; ++i)
+            Engine::Instance().RunFrame(dt);
     }
     std::function<void()> Mark(std::string what) {
-        return [this, what] { events.push_back({what, Engine::Instance().frameCount(), Engine::Instance().time()}); };
+        return [this, what] {
+            events.push_back({what, Engine::Instance().frameCount(), Engine::Instance().time()});
+        };
     }
     std::function<void(int)> MarkIndex(std::string what) {
         return [this, what](int i) { Mark(what + std::to_string(i))(); };
@@ -56,7 +62,9 @@ protected:
     std::vector<Event> events;
 };
 
-TEST_F(SchedulerTest, InstanceIsSetOnCreation) { EXPECT_EQ(CoroutineUtils::Instance(), scheduler); }
+TEST_F(SchedulerTest, InstanceIsSetOnCreation) {
+    EXPECT_EQ(CoroutineUtils::Instance(), scheduler);
+}
 
 TEST_F(SchedulerTest, FrameDelaysCountEndsOfFrames) {
     // Started in frame 2's Update: 0 runs inside the call, 1 at the end of frame 2, 3 at the end of frame 4.
@@ -92,7 +100,10 @@ TEST_F(SchedulerTest, FrameLoopsTable) {
         driver->at[0] = [&] {
             scheduler->DelayFrameLoop(
                 c.count, c.frameSpace,
-                [&](int i) { seen.push_back("cb" + std::to_string(i) + "@" + std::to_string(Engine::Instance().frameCount())); },
+                [&](int i) {
+                    seen.push_back("cb" + std::to_string(i) + "@" +
+                                   std::to_string(Engine::Instance().frameCount()));
+                },
                 [&] { seen.push_back("done@" + std::to_string(Engine::Instance().frameCount())); });
         };
         Frames(10, 1.0f / 60.0f);
@@ -160,7 +171,8 @@ TEST_F(SchedulerTest, LerpReportsEverySecondFrameThenEndThenCompletes) {
         };
         Frames(20, c.dt);
         ASSERT_EQ(reports.size(), c.reports.size()) << "time " << c.time << " dt " << c.dt;
-        for (std::size_t i = 0; i < reports.size(); ++i) EXPECT_NEAR(reports[i], c.reports[i], 1e-4f);
+        for (std::size_t i = 0; i < reports.size(); ++i)
+            EXPECT_NEAR(reports[i], c.reports[i], 1e-4f);
         EXPECT_TRUE(completed);
         if (c.time == 0.0f) {
             EXPECT_EQ(completedAt, 0u) << "completes at the end of the current frame";

@@ -108,7 +108,8 @@ TEST(Materials, FilesUseThePaletteColours) {
         EXPECT_FLOAT_EQ(c.b, color.b);
         EXPECT_FLOAT_EQ(c.a, color.a);
     }
-    EXPECT_LT(ReadMaterial("Cup")["color"][3].get<double>(), 1.0) << "the glass cup lets the balls show through";
+    EXPECT_LT(ReadMaterial("Cup")["color"][3].get<double>(), 1.0)
+        << "the glass cup lets the balls show through";
     EXPECT_LT(palette::kCupGlass.a, 1.0f);
 }
 

@@ -43,7 +43,9 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-void ResetAll() { ResetGameSingletons(); }
+void ResetAll() {
+    ResetGameSingletons();
+}
 
 void Frames(int count) {
     for (int i = 0; i < count; ++i)

@@ -14,7 +14,7 @@ struct PropertiesData;
 /// A missing key gives the default; a key of the wrong type, or a missing required key,
 /// makes the load fail with an error that names the file, the JSON path and what was expected.
 class Properties {
-public:
+  public:
     Properties(std::shared_ptr<const PropertiesData> data, const void* node, std::string path);
 
     bool Has(std::string_view key) const;
@@ -45,7 +45,7 @@ public:
     [[noreturn]] void Fail(std::string_view key, std::string_view what) const;
     const std::string& file() const;
 
-private:
+  private:
     const void* Find(std::string_view key) const;
     std::shared_ptr<const PropertiesData> data_;
     const void* node_;

@@ -14,7 +14,7 @@ namespace engine::content {
 
 /// Serves assets by resource path (no extension) and type.
 class ResourceLoader {
-public:
+  public:
     virtual ~ResourceLoader() = default;
     /// The asset of `type` at `path`, or nullptr when there is none.
     virtual std::shared_ptr<Asset> Load(std::string_view path, std::type_index type) = 0;
@@ -25,12 +25,13 @@ struct AssetReadResult {
     std::shared_ptr<Asset> asset;
     std::string error;  ///< names the file, the JSON path and what was expected
 };
-using AssetReader = std::function<AssetReadResult(const std::filesystem::path& file, const std::string& path)>;
+using AssetReader =
+    std::function<AssetReadResult(const std::filesystem::path& file, const std::string& path)>;
 
 /// The loader over the content folders: `<root>/<path><extension>` for the extensions of each type,
 /// the roots tried in order (authored content first, then what the build generated).
 class FileResourceLoader : public ResourceLoader {
-public:
+  public:
     explicit FileResourceLoader(std::filesystem::path root);
     /// Adds a folder searched after the ones before it.
     void AddRoot(std::filesystem::path root) { roots_.push_back(std::move(root)); }
@@ -43,7 +44,7 @@ public:
     std::shared_ptr<Asset> Load(std::string_view path, std::type_index type) override;
     const std::filesystem::path& root() const { return roots_.front(); }
 
-private:
+  private:
     struct TypeEntry {
         std::type_index type;
         std::vector<std::string> extensions;
@@ -58,7 +59,7 @@ using ContentErrorHandler = std::function<void(const std::string& message)>;
 
 /// The process-wide loader the game's resource cache asks.
 class Resources {
-public:
+  public:
     static void SetLoader(std::shared_ptr<ResourceLoader> loader);
     static ResourceLoader* loader();
     /// The file loader over `root` with prefabs and text assets registered.

@@ -10,7 +10,7 @@ namespace engine {
 /// made Actions never do, so lists of actions can refuse duplicates and remove one.
 template <class... Args>
 class BasicAction {
-public:
+  public:
     BasicAction() = default;
     template <class F, class = std::enable_if_t<std::is_invocable_v<F&, Args...> &&
                                                 !std::is_same_v<std::decay_t<F>, BasicAction>>>
@@ -18,11 +18,12 @@ public:
 
     explicit operator bool() const { return fn_ && *fn_; }
     void operator()(Args... args) const {
-        if (*this) (*fn_)(args...);
+        if (*this)
+            (*fn_)(args...);
     }
     friend bool operator==(const BasicAction& a, const BasicAction& b) { return a.fn_ == b.fn_; }
 
-private:
+  private:
     std::shared_ptr<std::function<void(Args...)>> fn_;
 };
 

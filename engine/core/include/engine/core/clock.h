@@ -10,7 +10,7 @@ namespace engine {
 /// Every wall-clock read of the game. With a start time set, the wall clock is that time
 /// plus the game time elapsed, so headless runs can start on any date.
 class Clock {
-public:
+  public:
     using TimePoint = std::chrono::system_clock::time_point;
 
     /// Starts the wall clock at `start` (a UTC instant) from game time `gameSeconds`.
@@ -25,7 +25,7 @@ public:
     /// Parses "YYYY-MM-DDTHH:MM:SS" as local time; nullopt when malformed.
     static std::optional<TimePoint> ParseLocal(const char* text);
 
-private:
+  private:
     std::optional<TimePoint> start_;
     double startGameSeconds_ = 0.0;
     double gameSeconds_ = 0.0;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <glm/glm.hpp>
 #include <cstddef>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string_view>
 
@@ -25,7 +25,7 @@ struct Collision {
 
 /// Behaviour attached to a game object. Hooks run on the main thread in the frame order.
 class Component : public Object {
-public:
+  public:
     ~Component() override;
 
     GameObject& gameObject() const { return *owner_; }
@@ -49,11 +49,11 @@ public:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
 
-protected:
+  protected:
     Component() = default;
     Component(const Component&) : Object() {}
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     GameObject* owner_ = nullptr;
@@ -67,7 +67,7 @@ private:
 /// CRTP base that supplies Clone through the component's copy constructor.
 template <class Derived, class Base = Component>
 class ComponentOf : public Base {
-public:
+  public:
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }

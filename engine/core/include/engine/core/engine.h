@@ -24,7 +24,7 @@ enum class FramePhase { Input, Scheduler, Tween, Render, EndOfFrame };
 
 /// The physics world as the frame loop drives it: one call per fixed step.
 class FixedStepper {
-public:
+  public:
     virtual ~FixedStepper() = default;
     /// Advances by dt seconds and dispatches that step's contact and trigger events.
     virtual void FixedStep(float dt) = 0;
@@ -36,7 +36,7 @@ public:
 /// order; scheduler hooks and due timed waits; tween hooks; scene loading; render hooks;
 /// end-of-frame hooks, end-of-frame waits, then deferred destroys.
 class Engine {
-public:
+  public:
     /// Length of one physics step, seconds.
     static constexpr float kFixedDeltaTime = 0.02f;
 
@@ -110,7 +110,7 @@ public:
     void AddTimedWait(std::coroutine_handle<> handle, float seconds);
     void ForgetRoutine(void* address);
 
-private:
+  private:
     Engine();
     struct Hook {
         int id;
@@ -186,6 +186,8 @@ private:
 };
 
 /// Shorthands for the one engine.
-inline Engine& engine() { return Engine::Instance(); }
+inline Engine& engine() {
+    return Engine::Instance();
+}
 
 }  // namespace engine

@@ -17,7 +17,7 @@ class Scene;
 
 /// A node of the scene: name, tag, layer, own active flag, transform and components.
 class GameObject final : public Object {
-public:
+  public:
     ~GameObject() override;
 
     const std::string& name() const { return name_; }
@@ -49,14 +49,16 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsMarkedForDestroy()) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsMarkedForDestroy())
+                return t;
         }
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (const auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsMarkedForDestroy()) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsMarkedForDestroy())
+                out.push_back(t);
         }
     }
     /// Components of type T in the subtree, this object first, depth first.
@@ -69,13 +71,14 @@ public:
     template <class T>
     T* GetComponentInParent() const {
         for (const Transform* t = &transform_; t; t = t->parent()) {
-            if (T* c = t->gameObject().GetComponent<T>()) return c;
+            if (T* c = t->gameObject().GetComponent<T>())
+                return c;
         }
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-private:
+  private:
     friend class Engine;
     friend class Transform;
     GameObject(std::string name, Scene* scene);
@@ -84,7 +87,8 @@ private:
 
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
-        if (!includeInactive && !activeInHierarchy_) return;
+        if (!includeInactive && !activeInHierarchy_)
+            return;
         GetComponents(out);
         for (const Transform* child : transform_.children()) {
             child->gameObject().CollectInChildren(out, includeInactive);

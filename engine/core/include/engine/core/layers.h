@@ -11,7 +11,7 @@ namespace engine {
 
 /// Names of the 32 layers and the known tags; content and game code use the names.
 class TagLayerTable {
-public:
+  public:
     TagLayerTable();
     /// Names layer `index` (0 to 31).
     void DefineLayer(int index, std::string name);
@@ -27,7 +27,7 @@ public:
     /// The tag's index in definition order, or -1.
     int TagIndex(std::string_view name) const;
 
-private:
+  private:
     std::array<std::string, 32> layers_;
     std::vector<std::string> tags_;
 };

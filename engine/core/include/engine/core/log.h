@@ -16,7 +16,8 @@ void Debug(std::string_view message);
 }  // namespace engine::log
 
 /// Programmer errors only: a broken invariant, never bad content or a failed request.
-#define TX_ASSERT(condition, message)                                   \
-    do {                                                                \
-        if (!(condition)) ::engine::log::Fatal((message), __FILE__, __LINE__); \
+#define TX_ASSERT(condition, message)                            \
+    do {                                                         \
+        if (!(condition))                                        \
+            ::engine::log::Fatal((message), __FILE__, __LINE__); \
     } while (false)

@@ -14,7 +14,7 @@ struct ObjectId {
 
 /// Base of everything a handle can refer to: game objects and components.
 class Object {
-public:
+  public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object();
@@ -24,10 +24,10 @@ public:
     /// True once Destroy was called on it (it is removed at the end of the frame).
     bool IsMarkedForDestroy() const { return markedForDestroy_; }
 
-protected:
+  protected:
     Object();
 
-private:
+  private:
     friend class Engine;
     ObjectId id_;
     bool markedForDestroy_ = false;
@@ -37,17 +37,18 @@ namespace detail {
 
 /// Slots of all live objects; a slot's generation grows each time it is freed.
 class ObjectRegistry {
-public:
+  public:
     static ObjectRegistry& Get();
     ObjectId Register(Object* object);
     void Unregister(ObjectId id);
     Object* Find(ObjectId id) const {
-        if (id.index >= slots_.size()) return nullptr;
+        if (id.index >= slots_.size())
+            return nullptr;
         const Slot& slot = slots_[id.index];
         return slot.generation == id.generation ? slot.object : nullptr;
     }
 
-private:
+  private:
     struct Slot {
         Object* object = nullptr;
         std::uint32_t generation = 1;
@@ -61,7 +62,7 @@ private:
 /// Weak reference to an object; tests false once the object has been destroyed.
 template <class T>
 class Handle {
-public:
+  public:
     Handle() = default;
     Handle(T* object) : id_(object ? static_cast<const Object*>(object)->id() : ObjectId{}) {}
 
@@ -73,7 +74,7 @@ public:
     ObjectId id() const { return id_; }
     friend bool operator==(const Handle& a, const Handle& b) { return a.id_ == b.id_; }
 
-private:
+  private:
     ObjectId id_;
 };
 

@@ -6,7 +6,7 @@ namespace engine {
 
 /// The game's one source of randomness: seeded, and the same sequence on every platform.
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed = 1) { Seed(seed); }
     void Seed(std::uint64_t seed);
     /// Uniform integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
@@ -15,7 +15,7 @@ public:
     float Range(float minInclusive, float maxInclusive);
     std::uint64_t NextU64();
 
-private:
+  private:
     std::uint64_t state_[4];
 };
 

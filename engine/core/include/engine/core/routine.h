@@ -10,9 +10,11 @@ namespace engine {
 /// code up to its first wait runs inside the call that creates it. Hand it to
 /// Component::StartCoroutine so it lives with its owner; dropping it ends it.
 class Routine {
-public:
+  public:
     struct promise_type {
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_never initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
@@ -30,7 +32,7 @@ public:
     /// Gives up ownership of the coroutine frame (to the engine's runner).
     Handle Release() { return std::exchange(handle_, {}); }
 
-private:
+  private:
     explicit Routine(Handle handle) : handle_(handle) {}
     Handle handle_;
 };

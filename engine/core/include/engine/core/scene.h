@@ -11,7 +11,7 @@ class GameObject;
 
 /// A set of root objects that is loaded, activated and unloaded together.
 class Scene {
-public:
+  public:
     explicit Scene(std::string name) : name_(std::move(name)) {}
     const std::string& name() const { return name_; }
     /// Objects of an activated scene take part in the frame; a scene being loaded is not yet activated.
@@ -19,7 +19,7 @@ public:
     /// Root objects in creation order.
     std::vector<GameObject*> GetRootGameObjects() const;
 
-private:
+  private:
     friend class Engine;
     friend class SceneManager;
     std::string name_;
@@ -28,7 +28,7 @@ private:
 
 /// Builds a scene's objects a few at a time so that loading can spread over frames.
 class SceneBuilder {
-public:
+  public:
     virtual ~SceneBuilder() = default;
     /// Builds the next objects into scene; returns false when everything is built.
     virtual bool BuildStep(Scene& scene) = 0;

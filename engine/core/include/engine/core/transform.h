@@ -12,7 +12,7 @@ class GameObject;
 
 /// Placement of a game object: local position, rotation and scale under an optional parent.
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -56,7 +56,7 @@ public:
     /// Grows whenever this transform or one of its ancestors changes placement.
     std::uint64_t changeStamp() const;
 
-private:
+  private:
     friend class Engine;
     void DetachFromParent();
 

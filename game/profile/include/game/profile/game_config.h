@@ -2,7 +2,7 @@
 
 /// Global constants: switch values and defaults, debug switches.
 class GameConfig {
-public:
+  public:
     static constexpr int ENABLE_OFF = 0;
     static constexpr int ENABLE_ON = 1;
     static constexpr int SOUND_ENABLE_DEFULT = 1;

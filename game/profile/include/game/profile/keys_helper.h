@@ -4,7 +4,7 @@
 
 /// Every key the game keeps in the preferences store.
 class KeysHelper {
-public:
+  public:
     static inline const std::string KEY_SoundEnable = "gamesound";
     static inline const std::string KEY_VibrateEnable = "gamevibrate";
     static inline const std::string KEY_PlayerLevel = "level";

@@ -5,7 +5,7 @@
 /// The player's level and coin balance, read from the preferences store on first access
 /// and written through on every assignment.
 class UserInfo {
-public:
+  public:
     static UserInfo& GetInstance();
     static void ResetForTests();
 
@@ -16,7 +16,7 @@ public:
     int Coin();
     void Coin(int value);
 
-private:
+  private:
     UserInfo() = default;
     static std::unique_ptr<UserInfo> _inst;
     int _level = -1;  // -1: not read from the store yet

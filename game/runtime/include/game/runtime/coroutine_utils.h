@@ -11,7 +11,7 @@
 /// a value slide, and actions called once per frame. Lives on a scene object that
 /// survives scene switches.
 class CoroutineUtils : public engine::ComponentOf<CoroutineUtils> {
-public:
+  public:
     /// The one scheduler, set when the component is created.
     static CoroutineUtils* Instance() { return instance_; }
     static void ResetForTests() { instance_ = nullptr; }
@@ -23,11 +23,13 @@ public:
     /// Calls back after `count` end-of-frame waits; at once when count <= 0.
     void DelayFrame(int count, engine::Action callback);
     /// Calls callback(0..count-1), each after `frameSpace` end-of-frame waits, then onFinish.
-    void DelayFrameLoop(int count, int frameSpace, engine::BasicAction<int> callback, engine::Action onFinish = {});
+    void DelayFrameLoop(int count, int frameSpace, engine::BasicAction<int> callback,
+                        engine::Action onFinish = {});
     /// Calls back once `delayTime` seconds of game time have passed.
     void Delay(float delayTime, engine::Action callback);
     /// Calls callback(0..loop-1), one every `delayTime` seconds, then onFinish.
-    void DelayLoop(int loop, float delayTime, engine::BasicAction<int> callback, engine::Action onFinish = {});
+    void DelayLoop(int loop, float delayTime, engine::BasicAction<int> callback,
+                   engine::Action onFinish = {});
     /// Reports a value sliding from start to end over `time` seconds, every second frame.
     void LerpToTarget(float start, float end, float time, engine::BasicAction<float> frameCall,
                       engine::Action completeCall = {});
@@ -39,7 +41,7 @@ public:
     std::map<float, engine::WaitForSeconds> WaitForSecondsDic;
     std::vector<engine::Action> loop;
 
-private:
+  private:
     const engine::WaitForSeconds& TimedWait(float seconds);
     void RunLoop();
     engine::Routine FrameDelay(int count, engine::Action callback);

@@ -7,7 +7,7 @@
 
 /// The game's own log entry points. Silent unless the build switch TUMBRIX_DEBUG_LOG is on.
 class Debuger {
-public:
+  public:
     static void Log(std::string_view msg);
     static void Log(std::initializer_list<std::string_view> msgs);
     static void Log(const std::vector<std::string>& msgs);

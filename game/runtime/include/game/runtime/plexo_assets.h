@@ -8,7 +8,7 @@
 
 /// Resource paths under the content root.
 class PlexoAssets {
-public:
+  public:
     static inline const std::string Config_LevelsPrefabs = "LevelsPrefabs";
     static inline const std::string Material_SphereCommon = "Material/Sphere/0";
     static const std::array<std::string, 5> Materials_SphereComplete;

@@ -12,7 +12,7 @@
 
 /// Small helpers over the scene graph and the clock.
 class PlexoUtils {
-public:
+  public:
     using GameObjectRef = engine::Handle<engine::GameObject>;
 
     /// 1970-01-01 00:00:00 with no time zone attached.
@@ -27,7 +27,8 @@ public:
     template <class T>
     static void DestoryT(GameObjectRef game_object) {
         if (auto* go = game_object.get()) {
-            if (T* component = go->GetComponent<T>()) engine::engine().Destroy(component);
+            if (T* component = go->GetComponent<T>())
+                engine::engine().Destroy(component);
         }
     }
     /// Shows or hides an existing object whose own flag differs from `state`.
@@ -42,30 +43,35 @@ public:
     /// Milliseconds from TimeStart to the local wall-clock time, as the game's records count them.
     static std::int64_t NowTimeStamp_MillSeconds();
 
-private:
+  private:
     static engine::GameObject* FindChild(std::string_view name, engine::GameObject& obj);
 };
 
 template <class T>
 T* PlexoUtils::GetChild(std::string_view name, GameObjectRef obj, int index) {
     engine::GameObject* root = obj.get();
-    if (!root) return nullptr;
+    if (!root)
+        return nullptr;
     auto named = [name](T* c) { return c->gameObject().name() == name; };
     auto at = [&](const std::vector<T*>& list) -> T* {
-        if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return nullptr;
+        if (index < 0 || static_cast<std::size_t>(index) >= list.size())
+            return nullptr;
         T* c = list[static_cast<std::size_t>(index)];
         return named(c) ? c : nullptr;
     };
     engine::GameObject* found = FindChild(name, *root);
     if (!found) {
         for (T* c : root->GetComponentsInChildren<T>(true)) {
-            if (named(c)) return c;
+            if (named(c))
+                return c;
         }
         return nullptr;
     }
-    if (found->transform().childCount() == 0) return found->GetComponent<T>();
+    if (found->transform().childCount() == 0)
+        return found->GetComponent<T>();
     std::vector<T*> own;
     found->GetComponents(own);
-    if (T* c = at(own)) return c;
+    if (T* c = at(own))
+        return c;
     return at(found->GetComponentsInChildren<T>(true));
 }

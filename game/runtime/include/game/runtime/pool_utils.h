@@ -10,7 +10,7 @@
 
 /// Pools of idle balls and smoke puffs, handed out last in, first out.
 class PoolUtils {
-public:
+  public:
     using GameObjectRef = engine::Handle<engine::GameObject>;
 
     static PoolUtils& GetInstance();
@@ -29,6 +29,6 @@ public:
     std::map<AssetsType, std::vector<GameObjectRef>> pools;
     std::map<AssetsType, GameObjectRef> poolsParent;
 
-private:
+  private:
     static std::unique_ptr<PoolUtils> _inst;
 };

@@ -11,7 +11,7 @@
 
 /// Cached resource loads: each path is asked of the loader at most once per run.
 class ResourcesUtils {
-public:
+  public:
     static ResourcesUtils& GetInstance();
     static void ResetForTests();
 
@@ -19,7 +19,8 @@ public:
     /// and a cached path asked for as another type gives nothing.
     template <class T>
     std::shared_ptr<T> Load(const std::string& path) {
-        if (auto it = dic.find(path); it != dic.end()) return std::dynamic_pointer_cast<T>(it->second);
+        if (auto it = dic.find(path); it != dic.end())
+            return std::dynamic_pointer_cast<T>(it->second);
         Debuger::Log({"load - ", path});
         std::shared_ptr<T> asset = engine::content::Resources::Load<T>(path);
         dic[path] = asset;
@@ -28,6 +29,6 @@ public:
 
     std::map<std::string, std::shared_ptr<engine::content::Asset>, std::less<>> dic;
 
-private:
+  private:
     static std::unique_ptr<ResourcesUtils> instance;
 };
