@@ -194,6 +194,7 @@ int RunGame(const ProgramOptions& options) {
     std::signal(SIGTERM, OnSignal);
     int exitCode = 0;
     bool screenshotTaken = false;
+    std::optional<bool> keepScreenOn;
     while (!gStop) {
         if (options.untilSeconds && e.time() >= *options.untilSeconds)
             break;
@@ -202,7 +203,11 @@ int RunGame(const ProgramOptions& options) {
         if (window) {
             if (!window->BeginFrame())
                 break;
-            engine::window::KeepScreenOn(ScreenSettings::neverSleep);
+            // The launch scene sets these once; apply them when they change, not every frame.
+            if (ScreenSettings::neverSleep != keepScreenOn) {
+                keepScreenOn = ScreenSettings::neverSleep;
+                engine::window::KeepScreenOn(*keepScreenOn);
+            }
             window->SetTargetFrameRate(ScreenSettings::targetFrameRate);
         }
         e.RunFrame(fixedFrames ? kFixedFrame : window->frameSeconds());
