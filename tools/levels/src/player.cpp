@@ -7,6 +7,7 @@
 #include "engine/content/resources.h"
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
+#include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -42,6 +43,8 @@
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+// A person's tap lands a few frames off the planned moment; a solution must survive that.
+constexpr float kTapJitter = 0.1f;
 
 void ResetAll() {
     ResetGameSingletons();
@@ -160,14 +163,18 @@ std::optional<PlayResult> HeadlessPlayer::Play(int level, const std::vector<Solu
         return std::nullopt;
     }
     GameManager::RayPinsPause = false;
+    std::vector<SolutionStep> planned = taps;
+    engine::Random jitter(seed);
+    for (SolutionStep& tap : planned)
+        tap.at += jitter.Range(0.0f, kTapJitter);
     const double start = engine::engine().time();
-    const double until = (taps.empty() ? 0.0 : taps.back().at) + seconds;
+    const double until = (planned.empty() ? 0.0 : planned.back().at) + seconds;
     std::size_t next = 0;
     PlayResult result;
     while (engine::engine().time() - start < until) {
-        while (next < taps.size() && engine::engine().time() - start >= taps[next].at) {
-            if (!TapPin(*manager, taps[next].pin)) {
-                error = "level " + std::to_string(level) + " has no pin \"" + taps[next].pin + "\" to tap";
+        while (next < planned.size() && engine::engine().time() - start >= planned[next].at) {
+            if (!TapPin(*manager, planned[next].pin)) {
+                error = "level " + std::to_string(level) + " has no pin \"" + planned[next].pin + "\" to tap";
                 ResetAll();
                 return std::nullopt;
             }

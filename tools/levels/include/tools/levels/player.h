@@ -36,7 +36,8 @@ class HeadlessPlayer {
     HeadlessPlayer& operator=(const HeadlessPlayer&) = delete;
 
     /// Plays `level` with `taps` (seconds after Gaming) and `seed` for at most `seconds` of game time
-    /// after the last tap is due; nothing and `error` set when the level cannot be played.
+    /// after the last tap is due; nothing and `error` set when the level cannot be played. The seed also
+    /// moves each tap up to 0.1 s later, the way a person's taps drift.
     std::optional<PlayResult> Play(int level, const std::vector<SolutionStep>& taps, std::uint64_t seed,
                                    double seconds, std::string& error);
 
