@@ -45,6 +45,8 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 // A person's tap lands a few frames off the planned moment; a solution must survive that.
 constexpr float kTapJitter = 0.1f;
+// The level is built behind the home screen, so its balls may have settled for a while before play starts.
+constexpr float kLongestHomeWait = 2.0f;
 
 void ResetAll() {
     ResetGameSingletons();
@@ -162,11 +164,12 @@ std::optional<PlayResult> HeadlessPlayer::Play(int level, const std::vector<Solu
         ResetAll();
         return std::nullopt;
     }
+    engine::Random person(seed);
+    Frames(static_cast<int>(person.Range(0.0f, kLongestHomeWait) / kFrame));
     GameManager::RayPinsPause = false;
     std::vector<SolutionStep> planned = taps;
-    engine::Random jitter(seed);
     for (SolutionStep& tap : planned)
-        tap.at += jitter.Range(0.0f, kTapJitter);
+        tap.at += person.Range(0.0f, kTapJitter);
     const double start = engine::engine().time();
     const double until = (planned.empty() ? 0.0 : planned.back().at) + seconds;
     std::size_t next = 0;

@@ -37,7 +37,8 @@ class HeadlessPlayer {
 
     /// Plays `level` with `taps` (seconds after Gaming) and `seed` for at most `seconds` of game time
     /// after the last tap is due; nothing and `error` set when the level cannot be played. The seed also
-    /// moves each tap up to 0.1 s later, the way a person's taps drift.
+    /// picks how long the level stood behind the home screen before play (up to 2 s) and moves each tap up
+    /// to 0.1 s later, the way a person's taps drift.
     std::optional<PlayResult> Play(int level, const std::vector<SolutionStep>& taps, std::uint64_t seed,
                                    double seconds, std::string& error);
 
