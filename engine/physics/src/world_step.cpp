@@ -123,6 +123,9 @@ void WorldImpl::SyncTransforms() {
             RebuildStatic(c, true);
         }
         btRigidBody& rb = *object.rb;
+        // Bodies asleep on it are woken where it was: a fast slide can leave a sleeper behind before
+        // any contact with the moving collider is ever found.
+        WakeBodiesAround(rb);
         rb.setWorldTransform(btTransform(ToBt(c.transform->rotation()),
                                          ToBt(c.transform->TransformPoint(c.collider->center()))));
         rb.activate(true);

@@ -187,6 +187,24 @@ TEST_P(PinTest, APinSlidingOutFromUnderASleepingPileLetsThePileFall) {
     EXPECT_NEAR(pin->transform().position().x, 5.0f, 1e-4f) << "the transform leads, the pin follows";
 }
 
+TEST_F(RigidbodyTest, ABallAsleepAtTheTrailingEndOfAFastPinFallsWhenItSlides) {
+    GameObject* pin = Box("Pin", {0, 0, 0}, {1.0f, 0.14f, 1});
+    Box("Wall", {0.57f, 0.5f, 0}, {0.14f, 1.2f, 1});
+    GameObject* ball = Ball("Ball", {0.43f, 0.15f, 0});
+    Body(ball).constraints(RigidbodyConstraints::FreezePositionZ);
+    Step(100);
+    ASSERT_TRUE(Body(ball).IsSleeping());
+    // One fixed step of a 10 units/s slide already clears the ball: no contact with the moving pin is ever
+    // found.
+    for (int i = 0; i < 10; ++i) {
+        pin->transform().SetLocalPosition(pin->transform().localPosition() -
+                                          glm::vec3(10 * Engine::kFixedDeltaTime, 0, 0));
+        Step();
+    }
+    Step(30);
+    EXPECT_LT(ball->transform().position().y, -0.5f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pins, PinTest, ::testing::Values(true, false), [](const auto& info) {
     return info.param ? "KinematicBody" : "MovedStaticCollider";
 });
