@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -243,6 +244,25 @@ engine::GameObject* Bar(engine::GameObject& parent, const std::string& name, glm
     return go;
 }
 
+// A wall along `points`: bars between them and a round cap on every point, so that no wall has a flat top
+// or a notch where two bars of a ridge meet for a ball to come to rest on.
+void Polyline(engine::GameObject& parent, const std::string& name, const std::vector<glm::vec2>& points,
+              float thickness) {
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+        Bar(parent, name + "_" + std::to_string(i), points[i], points[i + 1], thickness, false,
+            "Material/Wall");
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        engine::GameObject* cap = Child(parent, name + "_cap" + std::to_string(i), points[i]);
+        auto* round = cap->AddComponent<engine::SphereCollider>();
+        round->radius(thickness * 0.5f);
+        round->material({0.3f, 0.3f, 0.0f});
+        engine::GameObject* look = Child(*cap, "Mesh", {0, 0});
+        look->transform().SetLocalRotation(glm::angleAxis(glm::half_pi<float>(), glm::vec3(1, 0, 0)));
+        look->transform().SetLocalScale({thickness, 0.5f, thickness});
+        AddMesh(*look, engine::MeshKind::Cylinder, "Material/Wall");
+    }
+}
+
 engine::GameObject* Sensor(engine::GameObject& parent, const std::string& name, glm::vec2 at,
                            glm::vec2 size) {
     engine::GameObject* go = Child(parent, name, at);
@@ -417,13 +437,10 @@ engine::GameObject* LevelBuilder::Build(const LevelFile& level) {
     engine::GameObject* walls = Child(*root, "Walls");
     int wallIndex = 0;
     for (const json& w : doc.value("walls", json::array())) {
-        const json& points = w["points"];
-        const float t = w["thickness"].get<float>();
-        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-            Bar(*walls, "Wall" + std::to_string(wallIndex) + "_" + std::to_string(i), P(points[i]),
-                P(points[i + 1]), t, true, "Material/Wall");
-        }
-        ++wallIndex;
+        std::vector<glm::vec2> points;
+        for (const json& point : w["points"])
+            points.push_back(P(point));
+        Polyline(*walls, "Wall" + std::to_string(wallIndex++), points, w["thickness"].get<float>());
     }
     for (const json& pin : doc.value("pins", json::array()))
         BuildPin(*root, pin);
