@@ -47,6 +47,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kTapJitter = 0.1f;
 // The level is built behind the home screen, so its balls may have settled for a while before play starts.
 constexpr float kLongestHomeWait = 2.0f;
+constexpr std::size_t kStuckShown = 4;
 
 void ResetAll() {
     ResetGameSingletons();
@@ -198,6 +199,10 @@ std::optional<PlayResult> HeadlessPlayer::Play(int level, const std::vector<Solu
     for (const auto& ball : manager->usingSpheres) {
         if (ball && ball->beenAffectedByBomb && ball->state == SphereState::Failure)
             ++result.blownOut;
+        if (ball && !result.ended && !ball->isInBox && !ball->isEnd && result.stuckAt.size() < kStuckShown) {
+            const glm::vec3 at = ball->gameObject().transform().position();
+            result.stuckAt.emplace_back(at.x, at.y);
+        }
     }
     ResetAll();
     world.reset();

@@ -17,6 +17,11 @@ std::string Describe(const PlayResult& r) {
     if (r.blownOut > 0)
         out << ", blown out " << r.blownOut;
     out << ")";
+    if (!r.stuckAt.empty()) {
+        out << ", still out of the cup at";
+        for (const glm::vec2& at : r.stuckAt)
+            out << " (" << at.x << ", " << at.y << ")";
+    }
     return out.str();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <glm/vec2.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ struct PlayResult {
     int needed = 0;
     /// Balls a blast blew out of the structure (lost, whether or not they reached the floor sensor).
     int blownOut = 0;
+    /// Where balls still in play were when the time ran out (the first few): balls stuck on a ledge.
+    std::vector<glm::vec2> stuckAt;
 };
 
 /// Plays levels of a folder in a game scene built in code, the way the game runs them headless.
