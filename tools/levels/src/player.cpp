@@ -2,42 +2,21 @@
 
 #include <memory>
 
-#include "engine/audio/audio_content.h"
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/input/input.h"
-#include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
-#include "engine/physics/register_components.h"
-#include "engine/prefs/player_prefs.h"
-#include "engine/render/render_content.h"
-#include "engine/tween/tween.h"
-#include "engine/tween/tween_content.h"
-#include "engine/ui/ui_content.h"
 #include "game/backend/http_client.h"
-#include "game/backend/nimbo_event_call.h"
-#include "game/gameplay/bomb_explorer_manager.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/game_zone.h"
-#include "game/gameplay/gameplay_components.h"
 #include "game/gameplay/level_builder.h"
-#include "game/gameplay/sensors.h"
 #include "game/gameplay/sphere_ctrls.h"
 #include "game/profile/user_info.h"
 #include "game/runtime/coroutine_utils.h"
-#include "game/runtime/pool_utils.h"
-#include "game/runtime/resources_utils.h"
-#include "game/runtime/runtime_components.h"
-#include "game/runtime/sound_manager.h"
-#include "game/screens/ui_app_stars.h"
-#include "game/screens/ui_game_result.h"
-#include "game/screens/ui_gaming.h"
 #include "game/screens/ui_home.h"
-#include "game/screens/ui_net_error.h"
-#include "game/screens/ui_setting.h"
 #include "game/startup/game_content.h"
 
 namespace {
@@ -58,46 +37,17 @@ void Frames(int count) {
         engine::engine().RunFrame(kFrame);
 }
 
-// The game scene's objects that the session controller looks up, as the shipped scene places them.
-GameManager* BuildScene() {
+// The shipped game scene, after the start-up the launch scene does before it loads it.
+GameManager* LoadGameScene() {
     auto& e = engine::engine();
-    e.CreateGameObject("Scheduler")->AddComponent<CoroutineUtils>();
-    engine::GameObject* camera = e.CreateGameObject("Main Camera");
-    camera->SetTag("MainCamera");
-    camera->transform().SetLocalPosition({0.0f, 0.7f, -8.0f});
-    camera->AddComponent<engine::Camera>()->fieldOfView(60.0f);
-    e.CreateGameObject("Pools");
-    e.CreateGameObject("SphereParent");
-    engine::GameObject* end = e.CreateGameObject("SphereEnd");
-    end->transform().SetLocalPosition({0.0f, -5.5f, 0.0f});
-    auto* floor = end->AddComponent<engine::BoxCollider>();
-    floor->size({400.0f, 1.0f, 400.0f});
-    floor->isTrigger(true);
-    end->AddComponent<SphereEndCollision>();
-    engine::GameObject* canvas = e.CreateGameObject("Canvas");
-    for (const char* name : {"UIHome", "UISetting", "UIGaming", "UIGameResult", "UIAppStars", "UINetError"})
-        e.CreateGameObject(name)->transform().SetParent(&canvas->transform(), false);
-    e.CreateGameObject("Emojis");
-    e.CreateGameObject("Firework");
-    e.CreateGameObject("GreySmoke")->SetActive(false);
+    engine::GameObject* scheduler = e.CreateGameObject("Scheduler");
+    scheduler->AddComponent<CoroutineUtils>();
+    e.DontDestroyOnLoad(scheduler);
     GameZone::Init({});
     Frames(10);
-    if (GameZone::CONFIG_LEVLE_MAX <= 0)
+    if (GameZone::CONFIG_LEVLE_MAX <= 0 || !e.LoadScene("Game"))
         return nullptr;
-    engine::GameObject* holder = e.CreateGameObject("GameManager");
-    holder->SetActive(false);
-    GameManager* manager = holder->AddComponent<GameManager>();
-    manager->referencePaths = {{"EmojisPoolObj", "Emojis"},
-                               {"UIHomeObj", "Canvas/UIHome"},
-                               {"UISettingObj", "Canvas/UISetting"},
-                               {"UIGameingObj", "Canvas/UIGaming"},
-                               {"UIGameResultObj", "Canvas/UIGameResult"},
-                               {"UIAppStarsObj", "Canvas/UIAppStars"},
-                               {"UINetErrorObj", "Canvas/UINetError"},
-                               {"fireWorkEffect", "Firework"},
-                               {"noCompleteDropSmoke", "GreySmoke"}};
-    holder->SetActive(true);
-    return manager;
+    return GameManager::Instance();
 }
 
 bool TapPin(GameManager& manager, const std::string& name) {
@@ -129,21 +79,15 @@ std::optional<PlayResult> HeadlessPlayer::Play(int level, const std::vector<Solu
     if (!engine::content::LoadTagsAndLayers(content / "ProjectSettings" / "TagsAndLayers.json", error))
         return std::nullopt;
     auto loader = engine::content::Resources::MakeFileLoader(content);
-    engine::RegisterRenderAssets(*loader);
-    engine::RegisterUiAssets(*loader);
-    engine::RegisterAudioAssets(*loader);
+    loader->AddRoot(engine::content::DefaultGeneratedContentRoot());
+    RegisterGameContent(*loader);
     engine::content::Resources::SetLoader(loader);
     std::string contentError;
     engine::content::Resources::SetErrorHandler([&contentError](const std::string& m) {
         if (contentError.empty())
             contentError = m;
     });
-    engine::RegisterPhysicsComponents();
-    engine::RegisterRenderComponents();
-    engine::RegisterUiComponents();
-    engine::RegisterTweenComponents();
-    RegisterRuntimeComponents();
-    RegisterGameplayComponents();
+    engine::content::RegisterSceneFile("Game", content / "Scenes" / "Game.json");
     engine::engine().random().Seed(seed);
     auto world = std::make_unique<engine::PhysicsWorld>();
     engine::engine().SetPhysics(world.get());
@@ -151,7 +95,7 @@ std::optional<PlayResult> HeadlessPlayer::Play(int level, const std::vector<Solu
     HTTPClient::SetEventPostObserver([](const std::string&) {});
     UserInfo::GetInstance().Level(level);
 
-    GameManager* manager = BuildScene();
+    GameManager* manager = LoadGameScene();
     if (!manager || level > GameZone::CONFIG_LEVLE_MAX) {
         error =
             !contentError.empty() ? contentError : "level " + std::to_string(level) + " is not in the folder";
@@ -167,7 +111,7 @@ std::optional<PlayResult> HeadlessPlayer::Play(int level, const std::vector<Solu
     }
     engine::Random person(seed);
     Frames(static_cast<int>(person.Range(0.0f, kLongestHomeWait) / kFrame));
-    GameManager::RayPinsPause = false;
+    UIHome::Instance().ClickStart();
     std::vector<SolutionStep> planned = taps;
     for (SolutionStep& tap : planned)
         tap.at += person.Range(0.0f, kTapJitter);
