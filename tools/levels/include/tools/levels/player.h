@@ -29,7 +29,7 @@ struct PlayResult {
     std::vector<glm::vec2> stuckAt;
 };
 
-/// Plays levels of a folder in a game scene built in code, the way the game runs them headless.
+/// Plays levels of a folder in the shipped game scene, the way the game runs them headless.
 class HeadlessPlayer {
   public:
     /// Levels are read from `folder`.
