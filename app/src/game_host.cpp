@@ -12,11 +12,14 @@
 #include "game/gameplay/game_zone.h"
 #include "game/profile/user_info.h"
 #include "game/screens/ui_game_result.h"
+#include "game/screens/ui_gaming.h"
+#include "game/screens/ui_home.h"
 
 namespace {
 
-bool Shown(std::string_view path) {
-    const engine::GameObject* object = engine::FindObjectByPath(path);
+// Looked up through the screens themselves: the runner asks every frame.
+bool Shown(const engine::Handle<engine::GameObject>& screen) {
+    const engine::GameObject* object = screen.get();
     return object && object->activeInHierarchy();
 }
 
@@ -54,18 +57,19 @@ bool GameHost::InState(std::string_view state) const {
     if (state == "ad")
         return AdOnScreen(standIns_);
     if (state == "home")
-        return Shown("UIHome");
+        return Shown(UIHome::Instance().thisObj);
     if (!game)
         return false;
     if (state == "gaming") {
-        return game->gameState == GameState::Gaming && Shown("UIGaming") && !AdOnScreen(standIns_);
+        return game->gameState == GameState::Gaming && Shown(UIGaming::Instance().thisObj) &&
+               !AdOnScreen(standIns_);
     }
     if (state == "end")
         return game->gameState == GameState::End;
     if (state == "result") {
         // Its background takes taps once the entry sequence has finished.
         const engine::Button* bg = UIGameResult::Instance().thisBtn.get();
-        return Shown("UIGameResult") && bg && bg->interactable() && !AdOnScreen(standIns_);
+        return Shown(UIGameResult::Instance().thisObj) && bg && bg->interactable() && !AdOnScreen(standIns_);
     }
     return false;
 }
