@@ -3,46 +3,90 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
 
 #include "support/program_runner.h"
 
+using nlohmann::json;
+using test_support::ReadFile;
 using test_support::RunProgram;
 using test_support::TempDir;
 using test_support::WriteFile;
 
 namespace {
 
+constexpr double kCanvasWidth = 1080.0, kCanvasHeight = 1920.0;
+
+// A rectangle of the reference canvas, origin bottom-left, y up.
+struct Area {
+    double x0, y0, x1, y1;
+};
+
+enum class Colour { White, Green, Blue, Gold, Vivid, Navy, Slate, Dark };
+
+const char* Name(Colour c) {
+    static const char* const kNames[] = {"white", "green", "blue", "gold", "vivid", "navy", "slate", "dark"};
+    return kNames[static_cast<int>(c)];
+}
+
+bool Matches(Colour c, int red, int green, int blue) {
+    const double r = red / 255.0, g = green / 255.0, b = blue / 255.0;
+    const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
+    const double v = hi, s = hi > 0 ? (hi - lo) / hi : 0.0;
+    double h = 0;
+    if (hi > lo) {
+        if (hi == r)
+            h = 60.0 * std::fmod((g - b) / (hi - lo) + 6.0, 6.0);
+        else if (hi == g)
+            h = 60.0 * ((b - r) / (hi - lo) + 2.0);
+        else
+            h = 60.0 * ((r - g) / (hi - lo) + 4.0);
+    }
+    switch (c) {
+        case Colour::White:
+            return s < 0.18 && v > 0.82;
+        case Colour::Green:
+            return h > 100 && h < 165 && s > 0.4 && v > 0.4;
+        case Colour::Blue:
+            return h > 198 && h < 225 && s > 0.45 && v > 0.6;
+        case Colour::Gold:
+            return h > 28 && h < 58 && s > 0.45 && v > 0.6;
+        case Colour::Vivid:
+            return s > 0.5 && v > 0.35;
+        case Colour::Navy:
+            return h > 215 && h < 245 && s > 0.3 && v > 0.22 && v < 0.45;
+        case Colour::Slate:
+            return h > 215 && h < 240 && s > 0.25 && s < 0.55 && v > 0.45 && v < 0.7;
+        case Colour::Dark:
+            return v < 0.3;
+    }
+    return false;
+}
+
 struct Picture {
     int width = 0, height = 0;
     std::vector<unsigned char> rgb;
-    // Share of pixels that differ clearly from the picture's mean colour.
-    double Busy() const {
-        double mean[3] = {0, 0, 0};
-        const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-        for (std::size_t i = 0; i < n; ++i)
-            for (int c = 0; c < 3; ++c)
-                mean[c] += rgb[i * 3 + static_cast<std::size_t>(c)];
-        for (double& m : mean)
-            m /= static_cast<double>(n);
-        std::size_t busy = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            double d = 0;
-            for (int c = 0; c < 3; ++c)
-                d += std::abs(rgb[i * 3 + static_cast<std::size_t>(c)] - mean[c]);
-            busy += d > 60 ? 1 : 0;
-        }
-        return static_cast<double>(busy) / static_cast<double>(n);
-    }
-    // Pixels of a strong colour (one channel well above the others): the balls.
-    std::size_t Vivid() const {
-        std::size_t vivid = 0;
-        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
-            const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
-            const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
-            vivid += hi - lo > 120 ? 1 : 0;
-        }
-        return vivid;
+
+    // Share of the area's pixels of that colour.
+    double Share(const Area& a, Colour c) const {
+        const auto px = [&](double x) {
+            return std::clamp(static_cast<int>(x / kCanvasWidth * width), 0, width);
+        };
+        const auto py = [&](double y) {
+            return std::clamp(static_cast<int>((kCanvasHeight - y) / kCanvasHeight * height), 0, height);
+        };
+        std::size_t hits = 0, all = 0;
+        for (int y = py(a.y1); y < py(a.y0); ++y)
+            for (int x = px(a.x0); x < px(a.x1); ++x) {
+                const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+                hits += Matches(c, rgb[i], rgb[i + 1], rgb[i + 2]) ? 1 : 0;
+                ++all;
+            }
+        return all ? static_cast<double>(hits) / static_cast<double>(all) : 0.0;
     }
 };
 
@@ -57,41 +101,248 @@ std::optional<Picture> Load(const std::filesystem::path& file) {
     return p;
 }
 
-// The game in a window on the offscreen driver: screenshots of the screens a player meets.
-TEST(WindowedGameTest, PlaysLevelOneAndShowsEveryScreen) {
-    TempDir dir("tumbrix-windowed");
-    const auto shots = std::filesystem::path(TUMBRIX_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(shots);
-    std::filesystem::create_directories(dir.path() / "data");
-    // An ad key, so that the local ad network fills the rewarded video.
-    WriteFile(dir.path() / "data" / "deploy.toml", "[ads]\napp_key = \"1a2b3c4d5\"\n");
-    auto shot = [&](const char* name) { return "screenshot " + (shots / name).string() + "\n"; };
-    WriteFile(dir.path() / "script.txt",
-              "wait 0.3\n" + shot("loading.png") + "wait-until home\nwait 1\n" + shot("home.png") +
-                  "click UIHome/TopLeft/settingsbtn\nwait 0.6\n" + shot("settings.png") +
-                  "click UISetting/TopLeft/back\nwait-until home\n"
-                  "click UIHome/Bg\nwait-until gaming\nwait 0.5\n" +
-                  shot("level1.png") + "play-solution\nwait-until result 30\n" + shot("win.png") +
-                  "click UIGameResult/Win/adbtn\nwait-until ad 10\nwait 1\n" + shot("rewarded-ad.png"));
-    const auto run = RunProgram(
-        TUMBRIX_PROGRAM,
-        "--data-dir " + (dir.path() / "data").string() + " --script " + (dir.path() / "script.txt").string(),
-        // Mesa's software driver keeps allocations until exit and is unloaded by
-        // then; the headless runs check the game's own memory for leaks.
-        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0");
-    if (run.exitCode == 1 && run.output.find("no window") != std::string::npos) {
-        GTEST_SKIP() << "no GL context on this machine: " << run.output;
-    }
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    for (const char* name :
-         {"loading.png", "home.png", "settings.png", "level1.png", "win.png", "rewarded-ad.png"}) {
-        const auto picture = Load(shots / name);
-        ASSERT_TRUE(picture) << name;
-        EXPECT_GT(picture->width, 0);
-        EXPECT_NEAR(static_cast<double>(picture->height) / picture->width, 16.0 / 9.0, 0.02) << name;
-        EXPECT_GT(picture->Busy(), 0.01) << name << " looks blank";
-    }
-    EXPECT_GT(Load(shots / "level1.png")->Vivid(), 500u) << "the coloured balls of level 1 are on screen";
+std::filesystem::path Content() {
+    return std::filesystem::path(TUMBRIX_SOURCE_DIR) / "content";
 }
+
+json Scene(const std::string& name) {
+    return json::parse(ReadFile(Content() / "Scenes" / (name + ".json")));
+}
+
+double At(const json& list, std::size_t i, double fallback) {
+    return list.is_array() && list.size() > i ? list[i].get<double>() : fallback;
+}
+
+// Where a widget of a scene lies on the canvas, laid out as the engine's RectTransform does
+// (anchors in the parent, sizeDelta, pivot at the local position); scales are left out.
+class Layout {
+  public:
+    explicit Layout(json scene) : scene_(std::move(scene)) {}
+
+    Area Of(const std::string& path) const {
+        std::istringstream parts(path);
+        const json* level = &scene_["objects"];
+        Area area{0, 0, kCanvasWidth, kCanvasHeight};
+        bool first = true;
+        for (std::string name; std::getline(parts, name, '/');) {
+            const json* found = nullptr;
+            for (const json& o : *level)
+                if (o.value("name", "") == name)
+                    found = &o;
+            if (!found)
+                throw std::runtime_error("no " + name + " in " + path);
+            if (!first)
+                area = Child(area, *found);
+            first = false;
+            level = &(*found)["children"];
+        }
+        return area;
+    }
+
+  private:
+    static Area Child(const Area& parent, const json& object) {
+        const json* rect = nullptr;
+        if (object.contains("components"))
+            for (const json& c : object["components"])
+                if (c.value("type", "") == "RectTransform")
+                    rect = &c;
+        if (!rect)
+            return parent;
+        const json none;
+        const json& aMin = rect->contains("anchorMin") ? (*rect)["anchorMin"] : none;
+        const json& aMax = rect->contains("anchorMax") ? (*rect)["anchorMax"] : none;
+        const json& pivot = rect->contains("pivot") ? (*rect)["pivot"] : none;
+        const json& size = rect->contains("sizeDelta") ? (*rect)["sizeDelta"] : none;
+        const json& position = object.contains("position") ? object["position"] : none;
+        const double pw = parent.x1 - parent.x0, ph = parent.y1 - parent.y0;
+        const double lx = parent.x0 + pw * At(aMin, 0, 0.5), hx = parent.x0 + pw * At(aMax, 0, 0.5);
+        const double ly = parent.y0 + ph * At(aMin, 1, 0.5), hy = parent.y0 + ph * At(aMax, 1, 0.5);
+        const double w = hx - lx + At(size, 0, 100), h = hy - ly + At(size, 1, 100);
+        const double px = At(pivot, 0, 0.5), py = At(pivot, 1, 0.5);
+        const double cx = lx + (hx - lx) * px + At(position, 0, 0),
+                     cy = ly + (hy - ly) * py + At(position, 1, 0);
+        return {cx - px * w, cy - py * h, cx + (1 - px) * w, cy + (1 - py) * h};
+    }
+
+    json scene_;
+};
+
+// The part of level 1 where its balls rest on its pin, through the game scene's camera.
+Area LevelOneBalls() {
+    const json level = json::parse(ReadFile(Content() / "levels" / "level_01.json"));
+    const json& pin = level["pins"][0];
+    const json camera = Scene("Game")["objects"][0];
+    const double fov = camera["components"][0]["fieldOfView"].get<double>() * M_PI / 180.0;
+    const double cx = camera["position"][0], cy = camera["position"][1],
+                 distance = -camera["position"][2].get<double>();
+    const double halfHeight = distance * std::tan(fov / 2),
+                 halfWidth = halfHeight * kCanvasWidth / kCanvasHeight;
+    const auto x = [&](double wx) { return (0.5 + (wx - cx) / halfWidth / 2) * kCanvasWidth; };
+    const auto y = [&](double wy) { return (0.5 + (wy - cy) / halfHeight / 2) * kCanvasHeight; };
+    const double pinY = pin["from"][1];
+    return {x(pin["from"][0].get<double>() + 0.2), y(pinY + 0.12), x(pin["to"][0].get<double>() - 0.2),
+            y(pinY + 0.3)};
+}
+
+// The local ad network's overlay, drawn by the engine rather than a scene.
+constexpr Area kAdClose{900, 1740, 1060, 1900};
+constexpr Area kAdCountdown{90, 860, 990, 1120};
+
+struct Expectation {
+    const char* shot;
+    const char* what;
+    Area area;
+    Colour colour;
+    double atLeast;       // share of the area in that colour
+    double atMost = 1.0;  // 0 for a part that must be gone
+};
+
+void Check(const std::filesystem::path& shots, const std::vector<Expectation>& expectations) {
+    for (const Expectation& e : expectations) {
+        const auto picture = Load(shots / e.shot);
+        ASSERT_TRUE(picture) << e.shot;
+        EXPECT_NEAR(static_cast<double>(picture->height) / picture->width, 16.0 / 9.0, 0.02) << e.shot;
+        const double share = picture->Share(e.area, e.colour);
+        EXPECT_GE(share, e.atLeast) << e.shot << ": " << e.what << " (" << Name(e.colour) << ")";
+        EXPECT_LE(share, e.atMost) << e.shot << ": " << e.what << " (" << Name(e.colour) << ")";
+    }
+}
+
+std::string Shot(const std::filesystem::path& shots, const char* name) {
+    return "screenshot " + (shots / name).string() + "\n";
+}
+
+// The game in a window on the offscreen driver at a window size, its screenshots checked part by
+// part against where the scenes put them.
+class WindowedGameTest : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        shots = std::filesystem::path(TUMBRIX_BINARY_DIR) / "screenshots" / GetParam();
+        std::filesystem::create_directories(shots);
+        std::filesystem::create_directories(dir.path() / "data");
+        // An ad key, so that the local ad network fills the rewarded video.
+        WriteFile(dir.path() / "data" / "deploy.toml", "[ads]\napp_key = \"1a2b3c4d5\"\n");
+    }
+
+    void Play(const std::string& script, const std::string& environment = "") {
+        WriteFile(dir.path() / "script.txt", script);
+        const auto run = RunProgram(TUMBRIX_PROGRAM,
+                                    "--data-dir " + (dir.path() / "data").string() + " --script " +
+                                        (dir.path() / "script.txt").string(),
+                                    // Mesa's software driver keeps allocations until exit and is unloaded by
+                                    // then; the headless runs check the game's own memory for leaks.
+                                    "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
+                                    "ASAN_OPTIONS=detect_leaks=0 TUMBRIX_WINDOW_SIZE=" +
+                                        std::string(GetParam()) + " " + environment);
+        if (run.exitCode == 1 && run.output.find("no window") != std::string::npos)
+            GTEST_SKIP() << "no GL context on this machine: " << run.output;
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+    }
+
+    TempDir dir{"tumbrix-windowed"};
+    std::filesystem::path shots;
+};
+
+TEST_P(WindowedGameTest, PlaysAWinAndALossThroughEveryScreen) {
+    const auto s = [&](const char* name) { return Shot(shots, name); };
+    // Level 2 is lost by opening its lower pin first: the grey balls drop into the cup.
+    Play("wait 0.3\n" + s("loading.png") + "wait-until home\nwait 1\n" + s("home.png") +
+         "click UIHome/TopLeft/settingsbtn\nwait 0.6\n" + s("settings.png") +
+         "click UISetting/TopLeft/back\nwait-until home\n"
+         "click UIHome/Bg\nwait-until gaming\nwait 0.5\n" +
+         s("level1.png") + "play-solution\nwait-until result 30\n" + s("win.png") +
+         "click UIGameResult/Win/adbtn\nwait-until ad 10\nwait 1\n" + s("rewarded-ad.png") +
+         "wait-until result 30\nclick UIGameResult/Bg\nwait-until gaming 20\n"
+         "tap-pin 1\nwait-until result 20\n" +
+         s("lose.png"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const Layout launch(Scene("Launch")), game(Scene("Game"));
+    const auto l = [&](const char* path) { return launch.Of(path); };
+    const auto g = [&](const char* path) { return game.Of(path); };
+    const Area sky{0, 0, kCanvasWidth, 200};
+    Check(shots,
+          {
+              {"loading.png", "loading bar frame", l("Canvas/loadingframe"), Colour::White, 0.15},
+              {"loading.png", "loading text", l("Canvas/loadingtext"), Colour::White, 0.01},
+              {"loading.png", "logo", l("Canvas/logo"), Colour::Vivid, 0.08},
+              {"loading.png", "dark backdrop", sky, Colour::Dark, 0.95},
+              {"home.png", "settings button", g("Canvas/UIHome/TopLeft/settingsbtn"), Colour::White, 0.2},
+              {"home.png", "store button", g("Canvas/UIHome/TopRight/appstarsbtn"), Colour::Gold, 0.16},
+              {"home.png", "logo", g("Canvas/UIHome/logo"), Colour::Vivid, 0.08},
+              {"home.png", "start prompt", g("Canvas/UIHome/starttext"), Colour::Navy, 0.02},
+              {"home.png", "level behind", LevelOneBalls(), Colour::Vivid, 0.5},
+              {"settings.png", "back button", g("Canvas/UISetting/TopLeft/back"), Colour::White, 0.06},
+              {"settings.png", "sound switch", g("Canvas/UISetting/Top/soundbtn"), Colour::Blue, 0.4},
+              {"settings.png", "sound on", g("Canvas/UISetting/Top/soundbtn/onicon"), Colour::White, 0.08},
+              {"settings.png", "vibration switch", g("Canvas/UISetting/Top/vibrationbtn"), Colour::Blue, 0.4},
+              {"settings.png", "vibration on", g("Canvas/UISetting/Top/vibrationbtn/onicon"), Colour::White,
+               0.06},
+              {"settings.png", "store button", g("Canvas/UISetting/Top/appstarbtn"), Colour::White, 0.12},
+              {"level1.png", "balls on the pin", LevelOneBalls(), Colour::Vivid, 0.5},
+              {"level1.png", "home button", g("Canvas/UIGaming/TopLeft/backbtn"), Colour::White, 0.1},
+              {"level1.png", "restart button", g("Canvas/UIGaming/TopRight/resetbtn"), Colour::White, 0.1},
+              {"level1.png", "level label", g("Canvas/UIGaming/TopCenter/levelshow"), Colour::White, 0.04},
+              {"win.png", "happy emoji", g("Canvas/UIGameResult/expression/emojis"), Colour::Gold, 0.2},
+              {"win.png", "encouragement", g("Canvas/UIGameResult/encourageword"), Colour::White, 0.1},
+              {"win.png", "result line", g("Canvas/UIGameResult/resultstate"), Colour::White, 0.06},
+              {"win.png", "coin", g("Canvas/UIGameResult/Win/coin"), Colour::Gold, 0.25},
+              {"win.png", "coins earned", g("Canvas/UIGameResult/Win/reward"), Colour::White, 0.045},
+              {"win.png", "video button", g("Canvas/UIGameResult/Win/adbtn"), Colour::Green, 0.4},
+              {"win.png", "video icon", g("Canvas/UIGameResult/Win/adbtn/video"), Colour::White, 0.17},
+              {"win.png", "bonus", g("Canvas/UIGameResult/Win/adbtn/adreward"), Colour::White, 0.03},
+              {"win.png", "tip", g("Canvas/UIGameResult/pagetip"), Colour::White, 0.02},
+              {"rewarded-ad.png", "ad backdrop", sky, Colour::Dark, 0.95},
+              {"rewarded-ad.png", "close button", kAdClose, Colour::White, 0.15},
+              {"rewarded-ad.png", "countdown", kAdCountdown, Colour::White, 0.012},
+              {"lose.png", "sad emoji", g("Canvas/UIGameResult/expression/emojis"), Colour::Gold, 0.25},
+              {"lose.png", "encouragement", g("Canvas/UIGameResult/encourageword"), Colour::White, 0.08},
+              {"lose.png", "result line", g("Canvas/UIGameResult/resultstate"), Colour::White, 0.045},
+              {"lose.png", "tip", g("Canvas/UIGameResult/pagetip"), Colour::White, 0.02},
+              {"lose.png", "no video button", g("Canvas/UIGameResult/Win/adbtn"), Colour::Green, 0, 0.01},
+              {"lose.png", "no coin", g("Canvas/UIGameResult/Win/coin"), Colour::Gold, 0, 0.01},
+          });
+}
+
+// No flow of the game opens the two dialogs, so a copy of the content starts with both shown.
+TEST_P(WindowedGameTest, ShowsTheNetworkErrorAndTheRatingPromptUntilClosed) {
+    const auto content = dir.path() / "content";
+    std::filesystem::copy(Content(), content, std::filesystem::copy_options::recursive);
+    json scene = Scene("Game");
+    for (json& o : scene["objects"])
+        if (o["name"] == "Canvas")
+            for (json& screen : o["children"])
+                if (screen["name"] == "UIAppStars" || screen["name"] == "UINetError")
+                    screen["active"] = true;
+    WriteFile(content / "Scenes" / "Game.json", scene.dump());
+    const auto s = [&](const char* name) { return Shot(shots, name); };
+    Play("wait-until home\nwait 0.5\n" + s("net-error.png") + "click UINetError/ok\nwait 0.5\n" +
+             s("rating.png") + "click UIAppStars/later\nwait 0.5\n" + s("dialogs-closed.png"),
+         "TUMBRIX_CONTENT_DIR=" + content.string());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const Layout game(Scene("Game"));
+    const auto g = [&](const char* path) { return game.Of(path); };
+    Check(
+        shots,
+        {
+            {"net-error.png", "panel", g("Canvas/UINetError/panel"), Colour::Navy, 0.3},
+            {"net-error.png", "title", g("Canvas/UINetError/title"), Colour::White, 0.07},
+            {"net-error.png", "message", g("Canvas/UINetError/body"), Colour::White, 0.02},
+            {"net-error.png", "ok button", g("Canvas/UINetError/ok"), Colour::Blue, 0.4},
+            {"net-error.png", "ok label", g("Canvas/UINetError/ok/label"), Colour::White, 0.005},
+            {"rating.png", "panel", g("Canvas/UIAppStars/panel"), Colour::Navy, 0.3},
+            {"rating.png", "title", g("Canvas/UIAppStars/title"), Colour::White, 0.1},
+            {"rating.png", "rate button", g("Canvas/UIAppStars/rate"), Colour::Green, 0.4},
+            {"rating.png", "later button", g("Canvas/UIAppStars/later"), Colour::Blue, 0.4},
+            {"rating.png", "no-thanks button", g("Canvas/UIAppStars/nothanks"), Colour::Slate, 0.3},
+            {"rating.png", "no-thanks label", g("Canvas/UIAppStars/nothanks/label"), Colour::White, 0.016},
+            {"dialogs-closed.png", "no panel", g("Canvas/UIAppStars/panel"), Colour::Navy, 0, 0.02},
+            {"dialogs-closed.png", "home again", g("Canvas/UIHome/TopRight/appstarsbtn"), Colour::Gold, 0.16},
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, WindowedGameTest, ::testing::Values("540x960", "1080x1920"),
+                         [](const auto& info) { return "Window" + std::string(info.param); });
 
 }  // namespace

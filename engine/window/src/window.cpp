@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <charconv>
+#include <cstdlib>
+
 #include "engine/core/log.h"
 #include "engine/window/sdl_pointer.h"
 
@@ -33,6 +36,20 @@ void AskFor(const ContextKind& kind) {
 
 }  // namespace
 
+std::optional<glm::ivec2> ParseWindowSize(std::string_view text) {
+    const auto x = text.find('x');
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    glm::ivec2 size{0};
+    const auto read = [](std::string_view part, int& out) {
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), out);
+        return ec == std::errc() && end == part.data() + part.size() && out > 0 && out <= 16384;
+    };
+    if (!read(text.substr(0, x), size.x) || !read(text.substr(x + 1), size.y))
+        return std::nullopt;
+    return size;
+}
+
 std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string& error) {
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
     // One pointer: touches are read as fingers, never doubled as mouse events.
@@ -44,6 +61,13 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
         error = std::string("SDL video did not start: ") + SDL_GetError();
         return nullptr;
     }
+    glm::ivec2 size = settings.size;
+    if (const char* asked = std::getenv("TUMBRIX_WINDOW_SIZE"); asked && *asked) {
+        if (auto parsed = ParseWindowSize(asked))
+            size = *parsed;
+        else
+            log::Warn(std::string("TUMBRIX_WINDOW_SIZE \"") + asked + "\" is not WIDTHxHEIGHT; ignored");
+    }
     std::unique_ptr<Window> w(new Window());
     std::string failures;
     for (const ContextKind& kind : kContexts) {
@@ -53,8 +77,8 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
             SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
             SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
             w->window_ = SDL_CreateWindow(
-                settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.size.x,
-                settings.size.y, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (w->window_)
                 w->context_ = SDL_GL_CreateContext(w->window_);
             if (w->context_) {

@@ -66,4 +66,12 @@ TEST_F(WindowEventsTest, TheCanvasIsLetterboxedIntoTheWindow) {
     EXPECT_GE(window->drawableSize().x, 540);
 }
 
+TEST(WindowSizeTest, OnlyTwoPositiveWholeNumbersAroundAnXAreASize) {
+    EXPECT_EQ(engine::window::ParseWindowSize("1080x1920"), glm::ivec2(1080, 1920));
+    EXPECT_EQ(engine::window::ParseWindowSize("540x960"), glm::ivec2(540, 960));
+    for (const char* bad :
+         {"", "1080", "1080x", "x1920", "0x960", "-540x960", "540x960x2", "540 x 960", "wide"})
+        EXPECT_FALSE(engine::window::ParseWindowSize(bad)) << bad;
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 #include <functional>
 #include <glm/glm.hpp>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/input/input.h"
 #include "engine/input/letterbox.h"
@@ -16,13 +18,16 @@ namespace engine::window {
 struct WindowSettings {
     /// Title bar text.
     std::string title = "Tumbrix";
-    /// Client area, window pixels (portrait).
+    /// Client area, window pixels (portrait); TUMBRIX_WINDOW_SIZE ("1080x1920") overrides it.
     glm::ivec2 size{540, 960};
     /// Wait for the display's refresh when presenting.
     bool vsync = true;
     /// Samples per pixel for smooth edges; 0 for none. Falls back to none when unavailable.
     int multisamples = 4;
 };
+
+/// "1080x1920" as a size; nullopt for anything else.
+std::optional<glm::ivec2> ParseWindowSize(std::string_view text);
 
 /// The app went to the background or was minimised (true), or came back (false).
 using PauseHandler = std::function<void(bool paused)>;
