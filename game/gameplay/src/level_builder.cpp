@@ -349,10 +349,11 @@ void BuildBomb(engine::GameObject& root, const std::string& name, const json& bo
     auto* body = go->AddComponent<engine::Rigidbody>();
     body->mass(0.3f);
     body->constraints(engine::RigidbodyConstraints::FreezePositionZ);
+    // The unit sphere mesh and its collider scale together, so the bomb looks as big as it hits.
     auto* sphere = go->AddComponent<engine::SphereCollider>();
-    sphere->radius(radius);
+    sphere->radius(0.5f);
     sphere->material({0.3f, 0.3f, 0.1f});
-    go->transform().SetLocalScale(glm::vec3(1.0f));
+    go->transform().SetLocalScale(glm::vec3(radius * 2.0f));
     auto* renderer = go->AddComponent<engine::MeshRenderer>();
     renderer->SetMesh(engine::MeshKind::Sphere);
     renderer->SetSharedMaterial(MaterialAt("Material/Bomb"));

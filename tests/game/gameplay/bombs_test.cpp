@@ -1,3 +1,4 @@
+#include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "game/gameplay/bomb_collision.h"
 #include "gameplay_fixture.h"
@@ -34,6 +35,17 @@ TEST_F(BombsTest, APinShieldsTheBallBeyondIt) {
     Frames(2);                                               // one fixed step at least
     EXPECT_GT(balls[1]->selfRigidbody->velocity().x, 0.0f);  // pushed, not blown out
     EXPECT_TRUE(balls[1]->isFreezePosZ);
+}
+
+TEST_F(BombsTest, ABombLooksAsBigAsItCollides) {
+    SetUpGame(Fixtures(), 4);
+    UntilGaming();
+    BombCollision* bomb = Bomb(*GameManager::Instance(), "Bomb0");
+    ASSERT_NE(bomb, nullptr);
+    const auto* sphere = bomb->gameObject().GetComponent<engine::SphereCollider>();
+    const float shown = bomb->transform().lossyScale().x * 0.5f;  // the unit sphere mesh
+    EXPECT_NEAR(sphere->radius() * bomb->transform().lossyScale().x, 0.15f, 1e-5f) << "the default radius";
+    EXPECT_NEAR(shown, 0.15f, 1e-5f);
 }
 
 TEST_F(BombsTest, ABlastSetsOffTheNextBombHalfASecondLater) {
