@@ -357,6 +357,14 @@ void BuildBomb(engine::GameObject& root, const std::string& name, const json& bo
     auto* renderer = go->AddComponent<engine::MeshRenderer>();
     renderer->SetMesh(engine::MeshKind::Sphere);
     renderer->SetSharedMaterial(MaterialAt("Material/Bomb"));
+    // A fuse with a glowing tip says "bomb" at a glance; it has no collider of its own.
+    engine::GameObject* fuse = Child(*go, "Fuse", {0.14f, 0.56f});
+    fuse->transform().SetLocalRotation(glm::angleAxis(-0.4f, glm::vec3(0, 0, 1)));
+    fuse->transform().SetLocalScale({0.14f, 0.2f, 0.14f});
+    AddMesh(*fuse, engine::MeshKind::Cylinder, "Material/Fuse");
+    engine::GameObject* spark = Child(*fuse, "Spark", {0.0f, 1.1f});
+    spark->transform().SetLocalScale({1.4f, 1.0f, 1.4f});
+    AddMesh(*spark, engine::MeshKind::Sphere, "Material/Spark");
     go->AddComponent<BombCollision>();
 }
 
