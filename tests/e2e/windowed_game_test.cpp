@@ -184,9 +184,13 @@ Area LevelOneBalls() {
             y(pinY + 0.3)};
 }
 
-// The local ad network's overlay, drawn by the engine rather than a scene.
-constexpr Area kAdClose{900, 1740, 1060, 1900};
+// The local ad network's overlay, drawn by the engine rather than a scene: the close button in
+// the top-right corner, the time left and the warning under it, the ad with its progress bar.
+constexpr Area kAdClose{926, 1766, 1034, 1874};
+constexpr Area kAdTimeLeft{40, 1775, 560, 1865};
+constexpr Area kAdForfeit{40, 1655, 860, 1745};
 constexpr Area kAdCountdown{90, 860, 990, 1120};
+constexpr Area kAdProgress{190, 720, 890, 760};
 
 struct Expectation {
     const char* shot;
@@ -293,8 +297,17 @@ TEST_P(WindowedGameTest, PlaysAWinAndALossThroughEveryScreen) {
               {"win.png", "bonus", g("Canvas/UIGameResult/Win/adbtn/adreward"), Colour::White, 0.03},
               {"win.png", "tip", g("Canvas/UIGameResult/pagetip"), Colour::White, 0.02},
               {"rewarded-ad.png", "ad backdrop", sky, Colour::Dark, 0.95},
-              {"rewarded-ad.png", "close button", kAdClose, Colour::White, 0.15},
+              {"rewarded-ad.png", "close button", kAdClose, Colour::White, 0.45},
+              {"rewarded-ad.png",
+               "round close button",
+               {kAdClose.x0, kAdClose.y1 - 16, kAdClose.x0 + 16, kAdClose.y1},
+               Colour::White,
+               0,
+               0.05},
               {"rewarded-ad.png", "countdown", kAdCountdown, Colour::White, 0.012},
+              {"rewarded-ad.png", "time left", kAdTimeLeft, Colour::White, 0.02},
+              {"rewarded-ad.png", "forfeit warning", kAdForfeit, Colour::Gold, 0.035},
+              {"rewarded-ad.png", "progress", kAdProgress, Colour::Green, 0.08},
               {"lose.png", "sad emoji", g("Canvas/UIGameResult/expression/emojis"), Colour::Gold, 0.25},
               {"lose.png", "encouragement", g("Canvas/UIGameResult/encourageword"), Colour::White, 0.08},
               {"lose.png", "result line", g("Canvas/UIGameResult/resultstate"), Colour::White, 0.045},

@@ -29,6 +29,7 @@ void Image::ReadProperties(const content::Properties& p) {
                      std::array<std::pair<std::string_view, FillMethod>, 2>{
                          {{"Horizontal", FillMethod::Horizontal}, {"Vertical", FillMethod::Vertical}}});
     SetFillAmount(p.Float("fillAmount", fillAmount_));
+    SetSlice(p.Float("slice", slice_));
 }
 
 void Text::OnEnable() {

@@ -60,7 +60,7 @@ TEST_F(UiContentTest, SceneFilesPlaceCanvasesAndWidgetsWithTheirProperties) {
            "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
                            "sizeDelta": [160, 160]}],
            "children": [{"name": "settingsbtn",
-                         "components": [{"type": "Image", "sprite": "UI/Settings"},
+                         "components": [{"type": "Image", "sprite": "UI/Settings", "slice": 24},
                                         {"type": "Button", "interactable": false}]}]},
           {"name": "bar", "components": [{"type": "Image", "imageType": "Filled", "fillMethod": "Vertical",
                                           "fillAmount": 1.5, "raycastTarget": false}]},
@@ -78,6 +78,7 @@ TEST_F(UiContentTest, SceneFilesPlaceCanvasesAndWidgetsWithTheirProperties) {
     engine::GameObject* settings = engine::FindObjectByPath("TopLeft/settingsbtn");
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->GetComponent<engine::Image>()->sprite(), "UI/Settings");
+    EXPECT_EQ(settings->GetComponent<engine::Image>()->slice(), 24.0f);
     EXPECT_FALSE(settings->GetComponent<engine::Button>()->interactable());
     const auto rect = engine::CanvasRect(*settings);
     ASSERT_TRUE(rect);
@@ -88,6 +89,7 @@ TEST_F(UiContentTest, SceneFilesPlaceCanvasesAndWidgetsWithTheirProperties) {
     EXPECT_EQ(bar->type(), engine::Image::Type::Filled);
     EXPECT_EQ(bar->fillMethod(), engine::Image::FillMethod::Vertical);
     EXPECT_EQ(bar->fillAmount(), 1.0f) << "clamped to 0..1";
+    EXPECT_EQ(bar->slice(), 0.0f) << "stretched whole unless told";
     EXPECT_FALSE(bar->raycastTarget());
 
     const auto* text = engine::FindObjectByPath("starttext")->GetComponent<engine::Text>();

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/core/engine.h"
+#include "engine/ui/localization.h"
 
 namespace {
 
@@ -28,6 +29,14 @@ class AdOverlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Engine::ResetForTests();
+        std::string error;
+        engine::Localization::SetTable(engine::LocalizationTable::Parse(R"({"languages": ["en"], "terms": {
+            "adrewarded": {"en": "Rewarded video"}, "adadvert": {"en": "Advertisement"},
+            "adrewardin": {"en": "Reward in {0} s"}, "adrewardearned": {"en": "Reward earned!"},
+            "adforfeit": {"en": "Close now and you lose the reward"},
+            "adendsin": {"en": "Ends in {0} s"}, "adfinished": {"en": "Ad finished"}}})",
+                                                                        "Terms.json", error));
+        ASSERT_TRUE(error.empty()) << error;
         dataDir = std::filesystem::path(TUMBRIX_BINARY_DIR) / "test-data" / "window" / "ad-overlay";
         std::filesystem::create_directories(dataDir);
         engine::services::LocalAdSettings settings;
@@ -41,7 +50,10 @@ class AdOverlayTest : public ::testing::Test {
         network->Init("1a2b3c4d5", {AdUnit::RewardedVideo, AdUnit::Interstitial});
         overlay.SetNetwork(network.get());
     }
-    void TearDown() override { engine::Engine::ResetForTests(); }
+    void TearDown() override {
+        engine::Localization::ResetForTests();
+        engine::Engine::ResetForTests();
+    }
 
     void Frames(int count) {
         for (int i = 0; i < count; ++i)
@@ -68,8 +80,7 @@ class AdOverlayTest : public ::testing::Test {
                            [&](const engine::OverlayItem& i) { return i.text == text; });
     }
 
-    static constexpr glm::vec2 kClose =
-        (engine::window::AdOverlay::kCloseMin + engine::window::AdOverlay::kCloseMax) * 0.5f;
+    static constexpr glm::vec2 kClose = engine::window::AdOverlay::kCloseCentre;
     std::filesystem::path dataDir;
     engine::Letterbox box{{540.0f, 1000.0f}};
     std::shared_ptr<QueuedPointer> inner = std::make_shared<QueuedPointer>();
@@ -88,7 +99,8 @@ TEST_F(AdOverlayTest, AnInterstitialTakesEveryEventAndClosesAtOnceFromItsButton)
     EXPECT_TRUE(Tap({540, 960}, {540, 960}).empty());
     EXPECT_TRUE(network->onScreen()) << "a tap beside the button leaves the ad up";
     EXPECT_TRUE(Says("Advertisement"));
-    EXPECT_TRUE(Says("3"));
+    EXPECT_TRUE(Says("Ends in 3 s"));
+    EXPECT_FALSE(Says("Close now and you lose the reward")) << "nothing to forfeit";
     EXPECT_TRUE(Tap(kClose, kClose).empty());
     EXPECT_FALSE(network->onScreen());
     EXPECT_TRUE(overlay.Items().empty());
@@ -101,14 +113,45 @@ TEST_F(AdOverlayTest, APressThatLeavesTheButtonBeforeItsReleaseDoesNotClose) {
     EXPECT_TRUE(network->onScreen());
 }
 
+TEST_F(AdOverlayTest, TheCloseButtonIsRoundInTheTopRightCornerAndTakesAThumbBesideIt) {
+    ShowInterstitial();
+    const auto items = overlay.Items();
+    const auto button = std::find_if(items.begin(), items.end(), [](const engine::OverlayItem& i) {
+        return i.text.empty() && i.min == kClose - glm::vec2(engine::window::AdOverlay::kCloseRadius);
+    });
+    ASSERT_NE(button, items.end());
+    EXPECT_GE(button->radius * 2.0f, button->max.x - button->min.x) << "a circle";
+    EXPECT_GT(kClose.x, 900.0f);
+    EXPECT_GT(kClose.y, 1700.0f);
+    const glm::vec2 beside = kClose - glm::vec2(engine::window::AdOverlay::kCloseRadius + 20.0f, 0.0f);
+    Tap(beside, beside);
+    EXPECT_FALSE(network->onScreen());
+}
+
+TEST_F(AdOverlayTest, ARewardedVideoWatchedToTheEndSaysTheRewardIsEarned) {
+    engine::services::LocalAdSettings settings;
+    settings.loadDelaySeconds = 0.1;
+    settings.rewardedSeconds = 1.0;
+    settings.closeAtEnd = false;
+    network = std::make_unique<LocalAdNetwork>(dataDir, settings);
+    network->Init("1a2b3c4d5", {AdUnit::RewardedVideo});
+    overlay.SetNetwork(network.get());
+    Frames(12);
+    network->ShowRewardedVideo();
+    Frames(70);
+    ASSERT_TRUE(network->onScreen());
+    EXPECT_TRUE(Says("Reward earned!"));
+    EXPECT_FALSE(Says("Close now and you lose the reward"));
+}
+
 TEST_F(AdOverlayTest, ARewardedVideoClosedEarlyWarnsAndForfeitsTheReward) {
     Frames(12);
     ASSERT_TRUE(network->IsRewardedVideoAvailable());
     network->ShowRewardedVideo();
     Frames(60);
     EXPECT_TRUE(Says("Rewarded video"));
-    EXPECT_TRUE(Says("Closing now forfeits the reward"));
-    EXPECT_TRUE(Says("4"));
+    EXPECT_TRUE(Says("Close now and you lose the reward"));
+    EXPECT_TRUE(Says("Reward in 4 s"));
     Tap(kClose, kClose);
     Frames(2);
     EXPECT_FALSE(network->onScreen());

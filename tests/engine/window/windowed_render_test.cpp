@@ -228,6 +228,44 @@ TEST_F(WindowedRenderTest, TextTooWideForItsRectangleWrapsBetweenWordsInsideIt) 
     EXPECT_EQ(darkIn({760, 760}, {1080, 1160}), 0) << "text spills out on the right";
 }
 
+TEST_F(WindowedRenderTest, ASlicedPictureKeepsItsEdgesWhenStretchedAndFillsByGrowing) {
+    GameObject* canvas = engine::engine().CreateGameObject("canvas");
+    canvas->AddComponent<engine::Canvas>();
+    Widget(canvas, {0.5f, 0.5f}, {1080, 1920})->AddComponent<engine::Image>()->SetColor({0, 0, 0, 1});
+    // The button picture is 256 x 128 with a clear margin of 12 pixels at its sides.
+    auto button = [&](float y, float fill) {
+        GameObject* o = Widget(canvas, {0.5f, 0.5f}, {900, 160});
+        o->transform().SetLocalPosition({0.0f, y, 0.0f});
+        auto* image = o->AddComponent<engine::Image>();
+        image->SetSprite("Sprite/UI/button");
+        image->SetSlice(52.0f);
+        image->SetType(engine::Image::Type::Filled);
+        image->SetFillAmount(fill);
+    };
+    button(300.0f, 1.0f);
+    button(-300.0f, 0.5f);
+    engine::engine().RunFrame(1.0f / 60.0f);
+    const auto path = std::filesystem::path(TUMBRIX_BINARY_DIR) / "windowed_sliced.png";
+    std::string error;
+    ASSERT_TRUE(renderer->Screenshot(path, error)) << error;
+    const Png png = ReadBack(path);
+    ASSERT_GT(png.width, 0);
+    auto lit = [&](glm::vec2 canvasPoint) {
+        const glm::ivec2 p = Pixel(png, canvasPoint);
+        return png.At(p.x, p.y).g > 100;
+    };
+    // Stretched whole, the margin would grow to 42 canvas units and the corners to ovals.
+    EXPECT_TRUE(lit({90 + 26, 1260})) << "the left edge is where the picture has it";
+    EXPECT_TRUE(lit({990 - 26, 1260})) << "the right edge is where the picture has it";
+    EXPECT_FALSE(lit({90 + 14, 1260 + 70})) << "the corner is rounded";
+    EXPECT_TRUE(lit({540, 1260})) << "the middle is stretched";
+    // Half filled: a shorter button, rounded at its far end too.
+    EXPECT_TRUE(lit({90 + 26, 660}));
+    EXPECT_TRUE(lit({540 - 26, 660})) << "the far end of the fill";
+    EXPECT_FALSE(lit({540 - 14, 660 + 70})) << "the far end is rounded";
+    EXPECT_FALSE(lit({700, 660})) << "the rest is empty";
+}
+
 TEST_F(WindowedRenderTest, AnAdOnScreenCoversTheWholeFrameWithItsCloseButtonOnTop) {
     GameObject* canvas = engine::engine().CreateGameObject("canvas");
     canvas->AddComponent<engine::Canvas>();
@@ -252,9 +290,14 @@ TEST_F(WindowedRenderTest, AnAdOnScreenCoversTheWholeFrameWithItsCloseButtonOnTo
     const Png png = ReadBack(path);
     ASSERT_GT(png.width, 0);
     const glm::ivec2 corner = Pixel(png, {20, 20});
-    const glm::ivec2 button = Pixel(png, engine::window::AdOverlay::kCloseMin + glm::vec2(8.0f));
+    // Beside the cross on the white disc, and just outside the disc in its square.
+    const glm::vec2 centre = engine::window::AdOverlay::kCloseCentre;
+    const float radius = engine::window::AdOverlay::kCloseRadius;
+    const glm::ivec2 button = Pixel(png, centre + glm::vec2(radius * 0.75f, 0.0f));
+    const glm::ivec2 outside = Pixel(png, centre + glm::vec2(radius * 0.9f, -radius * 0.9f));
     EXPECT_LT(png.At(corner.x, corner.y).r, 40) << "the red canvas shows through";
     EXPECT_GT(png.At(button.x, button.y).g, 200) << "no close button";
+    EXPECT_LT(png.At(outside.x, outside.y).g, 120) << "the close button is not round";
 }
 
 }  // namespace

@@ -53,6 +53,43 @@ struct GpuMesh {
     GLsizei count = 0;
 };
 
+struct GpuTexture {
+    GLuint id = 0;
+    glm::vec2 size{1.0f};
+};
+
+// Lines of a picture cut into a stretchable grid: canvas positions and their texture coordinates.
+struct GridLines {
+    std::array<float, 4> at{};
+    std::array<float, 4> uv{};
+    int count = 2;
+};
+
+// Splits [lo, hi] into border, middle and border, clamping the borders to half of the span.
+GridLines Sliced(float lo, float hi, float border, float uvLo, float uvHi, float uvBorder) {
+    const float b = std::min(border, (hi - lo) * 0.5f);
+    return {{lo, lo + b, hi - b, hi}, {uvLo, uvLo + uvBorder, uvHi - uvBorder, uvHi}, 4};
+}
+
+GridLines Whole(float lo, float hi, float uvLo, float uvHi) {
+    return {{lo, hi, 0.0f, 0.0f}, {uvLo, uvHi, 0.0f, 0.0f}, 2};
+}
+
+// Cuts the lines off at `limit` (the edge of a partly filled image).
+GridLines Clipped(GridLines lines, float limit) {
+    for (int i = 1; i < lines.count; ++i) {
+        if (lines.at[i] <= limit)
+            continue;
+        const float span = lines.at[i] - lines.at[i - 1];
+        const float t = span > 0.0f ? (limit - lines.at[i - 1]) / span : 0.0f;
+        lines.uv[i] = lines.uv[i - 1] + (lines.uv[i] - lines.uv[i - 1]) * t;
+        lines.at[i] = limit;
+        lines.count = i + 1;
+        break;
+    }
+    return lines;
+}
+
 struct Program {
     GLuint id = 0;
     std::map<std::string, GLint> uniforms;
@@ -106,7 +143,9 @@ struct GlRenderer::Impl {
     GLuint quadBuffer = 0;
     GLuint white = 0;
     GLuint dot = 0;
-    std::map<std::string, GLuint> textures;
+    // A crisp round disc: cut into a grid it makes rounded rectangles and circles.
+    GLuint disc = 0;
+    std::map<std::string, GpuTexture> textures;
     std::set<std::string> missingNamedMeshes;
     std::unique_ptr<gl::TextAtlas> text;
     std::vector<OverlayItem> overlay;
@@ -121,7 +160,7 @@ struct GlRenderer::Impl {
     bool Build(Program& program, const char* vertex, const char* fragment, std::string& error);
     void Upload(int key, const gl::MeshData& data);
     GLuint MakeTexture(const gl::Picture& picture, bool mipmaps);
-    GLuint Texture(const std::string& sprite);
+    GpuTexture Texture(const std::string& sprite);
 
     Letterbox Box() const { return Letterbox{glm::vec2(drawable)}; }
     void CanvasViewport(const Letterbox& box);
@@ -140,6 +179,9 @@ struct GlRenderer::Impl {
                   GLuint texture);
     void PushRect(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
                   GLuint texture);
+    void PushGrid(const GridLines& xs, const GridLines& ys, glm::vec4 color, GLuint texture);
+    void PushRounded(const Rect& rect, float radius, glm::vec4 color);
+    void PushImage(const Image& image, const Rect& rect);
     void FlushQuads();
 };
 
@@ -151,11 +193,12 @@ GlRenderer::Impl::~Impl() {
         gl.DeleteBuffers(1, &mesh.indices);
     }
     for (auto& [path, texture] : textures)
-        if (texture)
-            gl.DeleteTextures(1, &texture);
+        if (texture.id)
+            gl.DeleteTextures(1, &texture.id);
     if (loaded) {
         gl.DeleteTextures(1, &white);
         gl.DeleteTextures(1, &dot);
+        gl.DeleteTextures(1, &disc);
         gl.DeleteBuffers(1, &instanceBuffer);
         gl.DeleteBuffers(1, &quadBuffer);
         gl.DeleteVertexArrays(1, &quadVao);
@@ -254,11 +297,11 @@ GLuint GlRenderer::Impl::MakeTexture(const gl::Picture& picture, bool mipmaps) {
     return texture;
 }
 
-GLuint GlRenderer::Impl::Texture(const std::string& sprite) {
+GpuTexture GlRenderer::Impl::Texture(const std::string& sprite) {
     if (auto it = textures.find(sprite); it != textures.end())
         return it->second;
     gl::Picture picture;
-    GLuint texture = 0;
+    GpuTexture texture;
     const auto path = content::DefaultGeneratedContentRoot() / (sprite + ".png");
     if (gl::ReadPng(path, picture)) {
         // Premultiplied so that filtering never darkens the transparent edges.
@@ -266,7 +309,7 @@ GLuint GlRenderer::Impl::Texture(const std::string& sprite) {
             for (int c = 0; c < 3; ++c)
                 picture.rgba[i + c] =
                     static_cast<std::uint8_t>((picture.rgba[i + c] * picture.rgba[i + 3] + 127) / 255);
-        texture = MakeTexture(picture, true);
+        texture = {MakeTexture(picture, true), glm::vec2(picture.width, picture.height)};
     } else {
         log::Warn("picture \"" + sprite + "\" not found at " + path.string() + "; drawn as its colour");
     }
@@ -320,6 +363,17 @@ bool GlRenderer::Impl::Init(GlProcLoader loader, std::string& error) {
             std::memset(&dotPicture.rgba[static_cast<std::size_t>(y * 64 + x) * 4], b, 4);
         }
     dot = MakeTexture(dotPicture, true);
+    // Edges anti-aliased over about one texel, so that scaled down they stay smooth.
+    constexpr int kDisc = 128;
+    gl::Picture discPicture{kDisc, kDisc, std::vector<std::uint8_t>(kDisc * kDisc * 4)};
+    for (int y = 0; y < kDisc; ++y)
+        for (int x = 0; x < kDisc; ++x) {
+            const float d = glm::length(glm::vec2(x + 0.5f, y + 0.5f) - glm::vec2(kDisc * 0.5f));
+            const float a = std::clamp(kDisc * 0.5f - d, 0.0f, 1.0f);
+            const auto b = static_cast<std::uint8_t>(std::lround(255.0f * a));
+            std::memset(&discPicture.rgba[static_cast<std::size_t>(y * kDisc + x) * 4], b, 4);
+        }
+    disc = MakeTexture(discPicture, true);
 
     text = std::make_unique<gl::TextAtlas>(gl);
     if (!text->error().empty())
@@ -363,6 +417,56 @@ void GlRenderer::Impl::PushRect(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, g
     PushQuad({glm::vec3(min, 0.0f), glm::vec3(max.x, min.y, 0.0f), glm::vec3(max, 0.0f),
               glm::vec3(min.x, max.y, 0.0f)},
              uvMin, uvMax, color, texture);
+}
+
+void GlRenderer::Impl::PushGrid(const GridLines& xs, const GridLines& ys, glm::vec4 color, GLuint texture) {
+    for (int i = 0; i + 1 < xs.count; ++i)
+        for (int j = 0; j + 1 < ys.count; ++j)
+            if (xs.at[i + 1] > xs.at[i] && ys.at[j + 1] > ys.at[j])
+                PushRect({xs.at[i], ys.at[j]}, {xs.at[i + 1], ys.at[j + 1]}, {xs.uv[i], ys.uv[j + 1]},
+                         {xs.uv[i + 1], ys.uv[j]}, color, texture);
+}
+
+void GlRenderer::Impl::PushRounded(const Rect& rect, float radius, glm::vec4 color) {
+    if (radius <= 0.0f) {
+        PushRect(rect.min, rect.max, {0, 0}, {1, 1}, color, white);
+        return;
+    }
+    // Texture rows run from the top, so v falls as y rises.
+    PushGrid(Sliced(rect.min.x, rect.max.x, radius, 0.0f, 1.0f, 0.5f),
+             Sliced(rect.min.y, rect.max.y, radius, 1.0f, 0.0f, -0.5f), color, disc);
+}
+
+void GlRenderer::Impl::PushImage(const Image& image, const Rect& rect) {
+    const GpuTexture texture = image.sprite().empty() ? GpuTexture{white} : Texture(image.sprite());
+    const bool sliced = image.slice() > 0.0f && texture.id;
+    const bool filled = image.type() == Image::Type::Filled;
+    const bool horizontal = image.fillMethod() == Image::FillMethod::Horizontal;
+    const float fill = image.fillAmount();
+    // A sliced picture fills by growing, so that its far end stays rounded; others are cut off.
+    Rect drawn = rect;
+    if (filled && sliced) {
+        if (horizontal)
+            drawn.max.x = rect.min.x + rect.size().x * fill;
+        else
+            drawn.max.y = rect.min.y + rect.size().y * fill;
+    }
+    // Texture rows run from the top, so v falls as y rises.
+    GridLines xs = Whole(drawn.min.x, drawn.max.x, 0.0f, 1.0f);
+    GridLines ys = Whole(drawn.min.y, drawn.max.y, 1.0f, 0.0f);
+    if (sliced) {
+        // The borders keep the picture's shape, a canvas unit a picture pixel.
+        const float border = image.slice();
+        const glm::vec2 uvBorder = glm::min(glm::vec2(image.slice()) / texture.size, glm::vec2(0.5f));
+        xs = Sliced(drawn.min.x, drawn.max.x, border, 0.0f, 1.0f, uvBorder.x);
+        ys = Sliced(drawn.min.y, drawn.max.y, border, 1.0f, 0.0f, -uvBorder.y);
+    } else if (filled) {
+        if (horizontal)
+            xs = Clipped(xs, rect.min.x + rect.size().x * fill);
+        else
+            ys = Clipped(ys, rect.min.y + rect.size().y * fill);
+    }
+    PushGrid(xs, ys, image.color(), texture.id);
 }
 
 void GlRenderer::Impl::FlushQuads() {
@@ -486,7 +590,7 @@ void GlRenderer::Impl::Sprites(const glm::mat4& viewProjection) {
         const glm::mat4 model = sprite->gameObject().transform().localToWorldMatrix();
         const glm::vec2 h = sprite->size() * 0.5f;
         auto corner = [&](float x, float y) { return glm::vec3(model * glm::vec4(x, y, 0.0f, 1.0f)); };
-        const GLuint texture = sprite->sprite().empty() ? white : Texture(sprite->sprite());
+        const GLuint texture = sprite->sprite().empty() ? white : Texture(sprite->sprite()).id;
         PushQuad({corner(-h.x, -h.y), corner(h.x, -h.y), corner(h.x, h.y), corner(-h.x, h.y)}, {0, 0}, {1, 1},
                  sprite->color(), texture);
     }
@@ -599,23 +703,7 @@ void GlRenderer::Impl::Ui() {
     BeginQuads(canvas);
     EventSystem::ForEachGraphic([&](Graphic& graphic, const Rect& rect) {
         if (auto* image = dynamic_cast<Image*>(&graphic)) {
-            const GLuint texture = image->sprite().empty() ? white : Texture(image->sprite());
-            glm::vec2 max = rect.max;
-            // Texture rows run from the top: v = 1 is the picture's bottom edge.
-            glm::vec2 uvMin{0.0f, 0.0f};
-            glm::vec2 uvMax{1.0f, 1.0f};
-            if (image->type() == Image::Type::Filled) {
-                const float fill = image->fillAmount();
-                if (image->fillMethod() == Image::FillMethod::Horizontal) {
-                    max.x = rect.min.x + rect.size().x * fill;
-                    uvMax.x = fill;
-                } else {
-                    max.y = rect.min.y + rect.size().y * fill;
-                    uvMin.y = 1.0f - fill;
-                }
-            }
-            if (max.x > rect.min.x && max.y > rect.min.y)
-                PushRect(rect.min, max, uvMin, uvMax, image->color(), texture);
+            PushImage(*image, rect);
         } else if (auto* label = dynamic_cast<Text*>(&graphic)) {
             // Large sizes are titles.
             DrawText(label->text(), label->fontSize(), label->fontSize() >= 64, label->alignment(), rect,
@@ -633,7 +721,8 @@ void GlRenderer::Impl::Overlay() {
     for (const OverlayItem& item : overlay) {
         const Rect rect{item.min, item.max};
         if (item.text.empty())
-            PushRect(rect.min, rect.max, {0, 0}, {1, 1}, item.color, white);
+            PushRounded(rect, std::min(item.radius, std::min(rect.size().x, rect.size().y) * 0.5f),
+                        item.color);
         else
             DrawText(item.text, item.fontSize, item.fontSize >= 64, TextAnchor::MiddleCenter, rect,
                      item.color, scale);

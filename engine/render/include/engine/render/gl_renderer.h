@@ -13,7 +13,8 @@ namespace engine {
 /// Looks up a GL entry point by name (SDL_GL_GetProcAddress); nullptr when it is missing.
 using GlProcLoader = void* (*)(const char* name);
 
-/// A flat box or a line of text drawn above the canvases (the ad on screen), canvas units.
+/// A flat, optionally rounded box or a line of text drawn above the canvases (the ad on screen), canvas
+/// units.
 struct OverlayItem {
     /// Bottom-left corner.
     glm::vec2 min{0.0f};
@@ -25,6 +26,8 @@ struct OverlayItem {
     std::string text;
     /// Glyph height, canvas units.
     int fontSize = 40;
+    /// Corner radius of a box, canvas units; half its height or more makes a pill or a circle.
+    float radius = 0.0f;
 };
 
 /// Draws frames with OpenGL ES 3.0 (or desktop GL 3.3 core) into the current context: the main

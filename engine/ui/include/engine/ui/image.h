@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "engine/ui/graphic.h"
@@ -24,8 +25,13 @@ class Image : public ComponentOf<Image, Graphic> {
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float amount);
 
-    /// Reads sprite, color, raycastTarget, imageType ("Simple", "Filled"), fillMethod and fillAmount
-    /// from a content file.
+    /// Picture pixels at each edge that keep their shape, a canvas unit each, when the image is
+    /// stretched (rounded corners stay round); 0 stretches the whole picture.
+    float slice() const { return slice_; }
+    void SetSlice(float pixels) { slice_ = std::max(pixels, 0.0f); }
+
+    /// Reads sprite, color, raycastTarget, imageType ("Simple", "Filled"), fillMethod, fillAmount
+    /// and slice from a content file.
     void ReadProperties(const content::Properties& properties);
 
   private:
@@ -33,6 +39,7 @@ class Image : public ComponentOf<Image, Graphic> {
     Type type_ = Type::Simple;
     FillMethod fillMethod_ = FillMethod::Horizontal;
     float fillAmount_ = 1.0f;
+    float slice_ = 0.0f;
 };
 
 }  // namespace engine

@@ -10,13 +10,18 @@
 
 namespace engine::window {
 
-/// The local network's ad drawn over the whole screen while it plays, with a countdown and a
-/// close button; while it shows it takes every pointer event, so nothing under it is pressed.
+/// The local network's ad drawn over the whole screen while it plays: a countdown, for a
+/// rewarded video the warning that closing early forfeits the reward, and a round close button
+/// in the top-right corner; while it shows it takes every pointer event, so nothing under it is
+/// pressed. Its texts come from the localisation table.
 class AdOverlay : public PointerBackend {
   public:
-    /// Where the close button sits, canvas units.
-    static constexpr glm::vec2 kCloseMin{880.0f, 1700.0f};
-    static constexpr glm::vec2 kCloseMax{1040.0f, 1860.0f};
+    /// The close button as drawn, canvas units.
+    static constexpr glm::vec2 kCloseCentre{980.0f, 1820.0f};
+    static constexpr float kCloseRadius = 54.0f;
+    /// Where a press counts as on the close button: more than it draws, for a thumb.
+    static constexpr glm::vec2 kCloseMin = kCloseCentre - glm::vec2(90.0f);
+    static constexpr glm::vec2 kCloseMax = kCloseCentre + glm::vec2(90.0f);
 
     /// Events come from `inner`; `letterbox` maps them to the canvas at poll time.
     AdOverlay(std::shared_ptr<PointerBackend> inner, std::function<Letterbox()> letterbox);
