@@ -311,7 +311,8 @@ void BuildCup(engine::GameObject& root, const json& cup) {
         AddMesh(*stub, engine::MeshKind::Box, "Material/Cup");
     }
     after->SetActive(false);
-    engine::GameObject* sensor = Sensor(*box, "NeckSensor", {0, depth - 0.16f}, {width, 0.1f});
+    // Deep enough that a ball falling from the top of the screen overlaps it for a fixed step at least.
+    engine::GameObject* sensor = Sensor(*box, "NeckSensor", {0, depth - 0.3f}, {width, 0.3f});
     sensor->AddComponent<BoxNeckCollision>();
     Child(*box, "Smoke", {0, depth * 0.5f});
 }

@@ -28,6 +28,26 @@ TEST_F(BallsTest, AColouredBallEnteringTheNeckTwiceIsCountedOnce) {
     EXPECT_TRUE(ball->isInBox);
 }
 
+class FastBallTest : public GameplayTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(FastBallTest, ASmallBallFallingFastThroughTheNeckIsCounted) {
+    SetUpGame(Shipped(), 1);
+    UntilGaming();
+    SphereCtrls* ball = Balls()[0];
+    const engine::Transform& box = manager->levelBoxObj->transform();
+    // The speed of a ball dropped from the top of the screen, at the smallest scale; where it starts
+    // sets where its fixed steps fall against the neck.
+    ball->transform().SetLocalScale(glm::vec3(0.8f));
+    ball->transform().SetPosition(box.position() + glm::vec3(0.0f, 2.0f + GetParam(), 0.0f));
+    ball->selfRigidbody->velocity({0.0f, -12.0f, 0.0f});
+    Frames(30);
+    EXPECT_TRUE(ball->isInBox);
+    EXPECT_EQ(manager->SphereInBoxCount, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartHeights, FastBallTest,
+                         ::testing::Values(0.0f, 0.04f, 0.08f, 0.12f, 0.16f, 0.2f));
+
 TEST_F(BallsTest, AGreyBallInTheNeckVanishesAndASecondOneDoesNotRestartTheSmoke) {
     SetUpGame(Shipped(), 2);
     UntilGaming();
