@@ -32,46 +32,14 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/window/window.h"
+#include "timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Micros;
 constexpr int kBalls = 160;
 constexpr int kFrames = 300;
-
-double Micros(Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
-}
-
-// Times the physics steps of the frame.
-class TimedPhysics : public engine::FixedStepper {
-  public:
-    explicit TimedPhysics(engine::PhysicsWorld& world) : world_(world) {}
-    void FixedStep(float dt) override {
-        const auto start = Clock::now();
-        world_.FixedStep(dt);
-        spent += Clock::now() - start;
-    }
-    Clock::duration spent{};
-
-  private:
-    engine::PhysicsWorld& world_;
-};
-
-// Times the renderer it wraps.
-class TimedRenderer : public engine::Renderer {
-  public:
-    explicit TimedRenderer(engine::Renderer& inner) : inner_(inner) {}
-    void Render() override {
-        const auto start = Clock::now();
-        inner_.Render();
-        spent += Clock::now() - start;
-    }
-    Clock::duration spent{};
-
-  private:
-    engine::Renderer& inner_;
-};
 
 engine::GameObject* Widget(engine::GameObject* canvas, glm::vec2 anchor, glm::vec2 size) {
     engine::GameObject* o = engine::engine().CreateGameObject("widget");
@@ -152,9 +120,9 @@ void RunFrames(benchmark::State& state, engine::Renderer& renderer, engine::wind
     engine::Engine::ResetForTests();
     BuildScene();
     engine::PhysicsWorld world;
-    TimedPhysics physics(world);
+    bench::TimedPhysics physics(world);
     engine::engine().SetPhysics(&physics);
-    auto timed = std::make_shared<TimedRenderer>(renderer);
+    auto timed = std::make_shared<bench::TimedRenderer>(renderer);
     engine::SetRenderer(timed);
 
     Clock::duration frames{}, present{};
@@ -171,12 +139,8 @@ void RunFrames(benchmark::State& state, engine::Renderer& renderer, engine::wind
         frames += Clock::now() - start;
         drawCalls += gl ? gl->drawCalls() : 0;
     }
-    const double n = static_cast<double>(state.iterations());
-    const double render = Micros(timed->spent) + Micros(present);
-    state.counters["physics_us"] = Micros(physics.spent) / n;
-    state.counters["render_us"] = render / n;
-    state.counters["logic_us"] = (Micros(frames) - Micros(physics.spent) - render) / n;
-    state.counters["draw_calls"] = drawCalls / n;
+    bench::Report(state, frames, physics.spent, timed->spent + present);
+    state.counters["draw_calls"] = drawCalls / static_cast<double>(state.iterations());
     state.counters["awake"] = world.awakeBodyCount();
 
     if (const char* shot = std::getenv("TUMBRIX_BENCH_SCREENSHOT"); shot && gl) {
