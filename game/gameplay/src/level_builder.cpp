@@ -263,11 +263,11 @@ void Polyline(engine::GameObject& parent, const std::string& name, const std::ve
     }
 }
 
-engine::GameObject* Sensor(engine::GameObject& parent, const std::string& name, glm::vec2 at,
-                           glm::vec2 size) {
+engine::GameObject* Sensor(engine::GameObject& parent, const std::string& name, glm::vec2 at, glm::vec2 size,
+                           float depth = 1.0f) {
     engine::GameObject* go = Child(parent, name, at);
     auto* box = go->AddComponent<engine::BoxCollider>();
-    box->size({size.x, size.y, 1.0f});
+    box->size({size.x, size.y, depth});
     box->isTrigger(true);
     return go;
 }
@@ -335,7 +335,8 @@ void BuildPin(engine::GameObject& root, const json& pin) {
     body->SetTag(GameZone::TAG_Pin);
     if (pinsLayer >= 0)
         body->SetLayer(pinsLayer);
-    engine::GameObject* tap = Sensor(*go, "Tap", {0, 0}, {length, std::max(thickness, 0.4f)});
+    // Thin in depth: seen in perspective, a deep target would reach over a neighbouring pin's.
+    engine::GameObject* tap = Sensor(*go, "Tap", {0, 0}, {length, std::max(thickness, 0.4f)}, 0.05f);
     if (rayLayer >= 0)
         tap->SetLayer(rayLayer);
 }
