@@ -303,6 +303,7 @@ TEST_P(WindowedGameTest, PlaysAWinAndALossThroughEveryScreen) {
             {"win.png", "video button", g("Canvas/UIGameResult/Win/adbtn"), Colour::Green, 0.4},
             {"win.png", "video icon", g("Canvas/UIGameResult/Win/adbtn/video"), Colour::White, 0.17},
             {"win.png", "bonus", g("Canvas/UIGameResult/Win/adbtn/adreward"), Colour::White, 0.03},
+            {"win.png", "bonus coin", g("Canvas/UIGameResult/Win/adbtn/coin"), Colour::Gold, 0.25},
             {"win.png", "tip", g("Canvas/UIGameResult/pagetip"), Colour::White, 0.02},
             {"rewarded-ad.png", "ad backdrop", sky, Colour::Dark, 0.95},
             {"rewarded-ad.png", "close button", kAdClose, Colour::White, 0.45},
