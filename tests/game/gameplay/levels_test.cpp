@@ -52,11 +52,11 @@ TEST_F(BombLevelTest, LevelTensBombMustGoFirstAndBreaksTheNeck) {
     EXPECT_TRUE(box->Find("AfterBomb")->gameObject().activeSelf());
 }
 
-TEST_F(BombLevelTest, LevelTenIsLostWhenThePileFallsOnTheBomb) {
+TEST_F(BombLevelTest, LevelTenIsLostWhenTheColourGoesBeforeTheBomb) {
     SetUpGame(Shipped(), 10);
     UntilGaming();
     GameManager::RayPinsPause = false;
-    TapPin("0");
+    TapPin("top");
     for (int i = 0; i < 6 * 60 && manager->gameState == GameState::Gaming; ++i)
         Frames(1);
     EXPECT_EQ(manager->gameState, GameState::End);
