@@ -335,6 +335,15 @@ void BuildPin(engine::GameObject& root, const json& pin) {
     body->SetTag(GameZone::TAG_Pin);
     if (pinsLayer >= 0)
         body->SetLayer(pinsLayer);
+    // Ridges on the front face near the end it slides out by: a handle that says "pull me this way".
+    engine::GameObject* grip = Child(*go, "Grip", {length * 0.5f - std::min(0.3f, length * 0.25f), 0});
+    for (int i = 0; i < 3; ++i) {
+        engine::GameObject* ridge =
+            Child(*grip, "Ridge" + std::to_string(i), {0.06f * static_cast<float>(i - 1), 0});
+        ridge->transform().SetLocalPosition({0.06f * static_cast<float>(i - 1), 0.0f, -0.51f});
+        ridge->transform().SetLocalScale({0.025f, thickness * 0.7f, 0.02f});
+        AddMesh(*ridge, engine::MeshKind::Box, "Material/PinGrip");
+    }
     // Thin in depth: seen in perspective, a deep target would reach over a neighbouring pin's.
     engine::GameObject* tap = Sensor(*go, "Tap", {0, 0}, {length, std::max(thickness, 0.4f)}, 0.05f);
     if (rayLayer >= 0)
