@@ -134,7 +134,8 @@ class Layout {
             if (!first)
                 area = Child(area, *found);
             first = false;
-            level = &(*found)["children"];
+            static const json kNoChildren = json::array();
+            level = found->contains("children") ? &(*found)["children"] : &kNoChildren;
         }
         return area;
     }
