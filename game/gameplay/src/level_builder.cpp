@@ -230,14 +230,20 @@ void AddMesh(engine::GameObject& go, engine::MeshKind kind, const std::string& m
     renderer->SetSharedMaterial(MaterialAt(material));
 }
 
+// Walls, pins and spikes are shallow slabs: seen from the camera below them, a deep slab would hide the
+// balls resting on top of it. The glass cup keeps its full depth.
+constexpr float kSlabDepth = 0.4f;
+constexpr float kCupDepth = 1.0f;
+
 // A solid bar between two points: a scaled unit box (the collider scales with it).
 engine::GameObject* Bar(engine::GameObject& parent, const std::string& name, glm::vec2 a, glm::vec2 b,
-                        float thickness, bool extendEnds, const std::string& material) {
+                        float thickness, bool extendEnds, const std::string& material,
+                        float depth = kSlabDepth) {
     const glm::vec2 d = b - a;
     const float length = glm::length(d) + (extendEnds ? thickness : 0.0f);
     engine::GameObject* go = Child(parent, name, (a + b) * 0.5f);
     go->transform().SetLocalRotation(glm::angleAxis(std::atan2(d.y, d.x), glm::vec3(0, 0, 1)));
-    go->transform().SetLocalScale({length, thickness, 1.0f});
+    go->transform().SetLocalScale({length, thickness, depth});
     auto* box = go->AddComponent<engine::BoxCollider>();
     box->material({0.3f, 0.3f, 0.0f});
     AddMesh(*go, engine::MeshKind::Box, material);
@@ -258,7 +264,7 @@ void Polyline(engine::GameObject& parent, const std::string& name, const std::ve
         round->material({0.3f, 0.3f, 0.0f});
         engine::GameObject* look = Child(*cap, "Mesh", {0, 0});
         look->transform().SetLocalRotation(glm::angleAxis(glm::half_pi<float>(), glm::vec3(1, 0, 0)));
-        look->transform().SetLocalScale({thickness, 0.5f, thickness});
+        look->transform().SetLocalScale({thickness, kSlabDepth * 0.5f, thickness});
         AddMesh(*look, engine::MeshKind::Cylinder, "Material/Wall");
     }
 }
@@ -283,23 +289,23 @@ void BuildCup(engine::GameObject& root, const json& cup) {
     const float t = 0.12f;
     engine::GameObject* box = Child(root, "Box", {cup["x"].get<float>(), cup["y"].get<float>()});
     const float hw = width * 0.5f + t * 0.5f;
-    Bar(*box, "Left", {-hw, -t * 0.5f}, {-hw, depth}, t, true, "Material/Cup");
-    Bar(*box, "Right", {hw, -t * 0.5f}, {hw, depth}, t, true, "Material/Cup");
-    Bar(*box, "Bottom", {-hw, -t * 0.5f}, {hw, -t * 0.5f}, t, true, "Material/Cup");
+    Bar(*box, "Left", {-hw, -t * 0.5f}, {-hw, depth}, t, true, "Material/Cup", kCupDepth);
+    Bar(*box, "Right", {hw, -t * 0.5f}, {hw, depth}, t, true, "Material/Cup", kCupDepth);
+    Bar(*box, "Bottom", {-hw, -t * 0.5f}, {hw, -t * 0.5f}, t, true, "Material/Cup", kCupDepth);
     engine::GameObject* neckObj = Child(*box, "Neck", {0, depth});
     const float lip = (width - neck) * 0.5f;
     if (lip > 0.01f) {
         for (const auto& [name, sign] :
              {std::pair<const char*, float>{"NeckLeft", -1.0f}, {"NeckRight", 1.0f}}) {
             engine::GameObject* rim = Bar(*neckObj, name, {sign * width * 0.5f, 0}, {sign * neck * 0.5f, 0},
-                                          t, false, "Material/Cup");
+                                          t, false, "Material/Cup", kCupDepth);
             rim->SetTag(GameZone::TAG_BoxNeck);
         }
     } else {
         for (const auto& [name, sign] :
              {std::pair<const char*, float>{"NeckLeft", -1.0f}, {"NeckRight", 1.0f}}) {
-            engine::GameObject* rim =
-                Bar(*neckObj, name, {sign * hw, -0.05f}, {sign * hw, 0.05f}, t, false, "Material/Cup");
+            engine::GameObject* rim = Bar(*neckObj, name, {sign * hw, -0.05f}, {sign * hw, 0.05f}, t, false,
+                                          "Material/Cup", kCupDepth);
             rim->SetTag(GameZone::TAG_BoxNeck);
         }
     }
@@ -340,7 +346,8 @@ void BuildPin(engine::GameObject& root, const json& pin) {
     for (int i = 0; i < 3; ++i) {
         engine::GameObject* ridge =
             Child(*grip, "Ridge" + std::to_string(i), {0.06f * static_cast<float>(i - 1), 0});
-        ridge->transform().SetLocalPosition({0.06f * static_cast<float>(i - 1), 0.0f, -0.51f});
+        ridge->transform().SetLocalPosition(
+            {0.06f * static_cast<float>(i - 1), 0.0f, -kSlabDepth * 0.5f - 0.01f});
         ridge->transform().SetLocalScale({0.025f, thickness * 0.7f, 0.02f});
         AddMesh(*ridge, engine::MeshKind::Box, "Material/PinGrip");
     }
