@@ -9,6 +9,8 @@
 #include "engine/render/render_content.h"
 #include "engine/tween/tween.h"
 #include "engine/tween/tween_content.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/localization.h"
 #include "engine/ui/ui_content.h"
 #include "game/backend/http_client.h"
 #include "game/backend/nimbo_event_call.h"
@@ -67,6 +69,8 @@ void ResetGameSingletons() {
     CoroutineUtils::ResetForTests();
     engine::tween::ResetForTests();
     engine::Input::ResetForTests();
+    engine::EventSystem::ResetForTests();
+    engine::Localization::ResetForTests();
     engine::PlayerPrefs::ResetForTests();
     engine::content::Resources::ResetForTests();
     engine::Engine::ResetForTests();

@@ -27,7 +27,6 @@
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/gameplay_components.h"
 #include "game/gameplay/sensors.h"
-#include "game/profile/user_info.h"
 #include "game/runtime/runtime_components.h"
 #include "game/screens/screen_components.h"
 #include "game/screens/ui_app_stars.h"
@@ -61,17 +60,7 @@ class SceneContentTest : public StartupTest {
     }
 
     void TearDown() override {
-        UIHome::ResetForTests();
-        UISetting::ResetForTests();
-        UIGaming::ResetForTests();
-        UIGameResult::ResetForTests();
-        UIAppStars::ResetForTests();
-        UINetError::ResetForTests();
-        GameManager::ResetForTests();
-        UserInfo::ResetForTests();
-        engine::EventSystem::ResetForTests();
-        engine::Localization::ResetForTests();
-        engine::content::Resources::SetLoader(nullptr);
+        ResetGameSingletons();
         StartupTest::TearDown();
     }
 
