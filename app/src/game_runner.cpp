@@ -168,6 +168,7 @@ int RunGame(const ProgramOptions& options) {
             return 1;
         }
         window->SetAdNetwork(standIns->ads.get());
+        window->SetHaptics(standIns->haptics.get());
         window->SetPauseHandler([](bool paused) { OverSeasSDK::SDKManager::OnApplicationPause(paused); });
         UrlOpener::SetHandler([](const std::string& url) {
             std::string why;

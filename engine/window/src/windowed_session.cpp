@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/window/mixer_audio.h"
+#include "engine/window/rumble.h"
 
 namespace engine::window {
 
@@ -30,17 +31,33 @@ std::unique_ptr<WindowedSession> WindowedSession::Start(const WindowSettings& se
     SetRenderer(s->renderer_);
     std::string note;
     Audio::SetBackend(OpenAudio(note));
+    std::string noRumble;
+    s->rumble_ = Rumble::Open(noRumble);
+    if (s->rumble_)
+        log::Info("haptics: rumble on " + s->rumble_->name());
+    else
+        log::Debug("haptics: " + noRumble);
     s->lastFrame_ = s->lastPresent_ = std::chrono::steady_clock::now();
     return s;
 }
 
 WindowedSession::~WindowedSession() {
+    SetHaptics(nullptr);
     SetRenderer(nullptr);
     Input::SetBackend(nullptr);
     Audio::SetBackend(nullptr);
     // GL objects go while the context is still there.
     renderer_.reset();
     window_.reset();
+}
+
+void WindowedSession::SetHaptics(services::LocalHaptics* haptics) {
+    if (haptics_)
+        haptics_->SetPulseSink({});
+    haptics_ = haptics;
+    if (haptics_ && rumble_)
+        haptics_->SetPulseSink(
+            [rumble = rumble_.get()](services::HapticImpact impact) { return rumble->Play(impact); });
 }
 
 void WindowedSession::FitToWindow() {

@@ -7,15 +7,18 @@
 
 #include "engine/render/gl_renderer.h"
 #include "engine/services/local_ad_network.h"
+#include "engine/services/local_haptics.h"
 #include "engine/window/ad_overlay.h"
 #include "engine/window/window.h"
 
 namespace engine::window {
 
+class Rumble;
+
 /// The game in a window: while it lives the engine draws with the GL renderer, reads the window's
-/// pointer (through the ad overlay) with its letterbox, and plays sound through SDL2_mixer (or
-/// silently when no device opens). A frame: BeginFrame, Engine::RunFrame(frameSeconds()),
-/// optionally Screenshot, EndFrame.
+/// pointer (through the ad overlay) with its letterbox, plays sound through SDL2_mixer (or
+/// silently when no device opens) and haptic pulses on a rumble device when one is present. A frame:
+/// BeginFrame, Engine::RunFrame(frameSeconds()), optionally Screenshot, EndFrame.
 class WindowedSession {
   public:
     /// Opens the window and installs renderer, input and audio; nullptr with `error` set when
@@ -28,6 +31,8 @@ class WindowedSession {
 
     /// The ad network whose ads are drawn over the game and take its input; nullptr for none.
     void SetAdNetwork(services::LocalAdNetwork* network) { overlay_->SetNetwork(network); }
+    /// The haptics whose pulses the rumble device plays while the session lives; nullptr for none.
+    void SetHaptics(services::LocalHaptics* haptics);
     /// Called when the app pauses (true) or resumes (false).
     void SetPauseHandler(PauseHandler handler) { window_->SetPauseHandler(std::move(handler)); }
     /// Frames per second to hold to (on top of vsync); 0 for as fast as presenting allows.
@@ -54,6 +59,8 @@ class WindowedSession {
     std::unique_ptr<Window> window_;
     std::shared_ptr<GlRenderer> renderer_;
     std::shared_ptr<AdOverlay> overlay_;
+    std::unique_ptr<Rumble> rumble_;
+    services::LocalHaptics* haptics_ = nullptr;
     int targetFrameRate_ = 60;
     float frameSeconds_ = 1.0f / 60.0f;
     std::chrono::steady_clock::time_point lastFrame_{};
