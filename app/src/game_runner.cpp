@@ -185,6 +185,12 @@ int RunGame(const ProgramOptions& options) {
         host.SetScreenshooter([&window](const std::filesystem::path& file, std::string& error) {
             return window->Screenshot(file, error);
         });
+        // A script backgrounds the app the way minimising the window does; the event is handled at
+        // once, so that the script's next action starts at the same frame as in a headless run.
+        host.SetBackgrounder([&window](bool background) {
+            window->window().PostMinimized(background);
+            window->window().PumpEvents();
+        });
     }
     std::optional<ScriptRunner> runner;
     if (script)
@@ -220,7 +226,7 @@ int RunGame(const ProgramOptions& options) {
             window->SetTargetFrameRate(ScreenSettings::targetFrameRate);
         }
         if (e.paused()) {
-            // In the background: no frame and no game time.
+            // In the background: no frame and no game time, only the script's wait to come back.
             if (!stepScript()) {
                 exitCode = kScriptFailed;
                 break;
