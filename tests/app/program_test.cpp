@@ -96,6 +96,22 @@ TEST_F(ProgramTest, TheReportIsWrittenWhenTheRunEndsBeforeTheGameScene) {
     }
 }
 
+// `make play` goes through this script, which needs a display for the window it opens.
+TEST(PlayScriptTest, WithoutADisplayNamesTheAlternativesAndWithOneStartsTheGame) {
+    const std::string play = std::string(TUMBRIX_SOURCE_DIR) + "/scripts/play";
+    const auto hints = test_support::RunProgram(play, "/opt/game/tumbrix",
+                                                "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(hints.exitCode, 0) << hints.output;
+    for (const char* hint : {"/opt/game/tumbrix --headless", "/opt/game/tumbrix --screenshot home.png --at 3",
+                             "xvfb-run -a -s \"-screen 0 1080x1920x24\" /opt/game/tumbrix"}) {
+        EXPECT_NE(hints.output.find(hint), std::string::npos) << hint << "\n" << hints.output;
+    }
+    const auto started =
+        test_support::RunProgram(play, "/bin/echo started", "env -u DISPLAY WAYLAND_DISPLAY=wayland-0");
+    EXPECT_EQ(started.exitCode, 0);
+    EXPECT_EQ(started.output, "started\n");
+}
+
 TEST_F(ProgramTest, MalformedContentStopsTheProgramNamingFileAndPath) {
     const auto content = dir / "content";
     std::filesystem::copy(std::filesystem::path(TUMBRIX_SOURCE_DIR) / "content", content,
