@@ -153,7 +153,9 @@ std::string GameHost::ReportJson() const {
     report["storedLevel"] = UserInfo::GetInstance().Level();
     report["levelShowing"] = game ? game->nowLevelShowing : 0;
     static constexpr const char* kStates[] = {"Ready", "Gaming", "End"};
-    report["gameState"] = game ? kStates[static_cast<int>(game->gameState)] : nullptr;
+    // Null, not a state, for a run that ended before the game scene was loaded.
+    report["gameState"] = game ? nlohmann::ordered_json(kStates[static_cast<int>(game->gameState)])
+                               : nlohmann::ordered_json(nullptr);
     report["isWin"] = game ? game->isWin : false;
     report["coins"] = UserInfo::GetInstance().Coin();
     report["SphereInBoxCount"] = game ? game->SphereInBoxCount : 0;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -109,6 +110,20 @@ std::optional<ScriptParse> ReadScript(const std::filesystem::path& file) {
     return parsed;
 }
 
+// Headless runs repeat by default; a player's launch draws afresh.
+std::uint64_t ChooseSeed(const ProgramOptions& options) {
+    if (options.seed)
+        return *options.seed;
+    if (options.headless)
+        return 1;
+    try {
+        std::random_device entropy;
+        return (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
+    } catch (const std::exception&) {
+        return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    }
+}
+
 bool WriteReport(const std::filesystem::path& file, const std::string& json) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << json << "\n";
@@ -123,7 +138,10 @@ int RunGame(const ProgramOptions& options) {
     auto& e = engine::engine();
     if (options.startTime)
         e.clock().SetStart(*engine::Clock::ParseLocal(options.startTime->c_str()), 0.0);
-    e.random().Seed(options.seed.value_or(1));
+    const std::uint64_t seed = ChooseSeed(options);
+    e.random().Seed(seed);
+    engine::log::Info("random seed " + std::to_string(seed) + " (--seed " + std::to_string(seed) +
+                      " draws the same again)");
 
     if (!options.dataDir.empty())
         engine::platform::Application::SetPersistentDataPath(options.dataDir);

@@ -108,7 +108,7 @@ std::string UsageText() {
            "  --version            show the version\n"
            "  --headless           run with no window and no sound, at a fixed 60 frames per second\n"
            "  --data-dir DIR       where the preferences and logs live (default ~/.local/share/tumbrix)\n"
-           "  --seed N             the random seed\n"
+           "  --seed N             the random seed (headless default 1; windowed runs draw afresh)\n"
            "  --start-time T       local wall clock at the start, e.g. 2024-03-10T09:00:00\n"
            "  --until-seconds S    end the run after S seconds of game time\n"
            "  --config FILE        deployment settings (TOML; default: deploy.toml in the data folder)\n"

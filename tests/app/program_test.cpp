@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "app/options.h"
 #include "support/program_runner.h"
@@ -61,6 +62,54 @@ TEST_F(ProgramTest, HelpVersionAndAHeadlessRun) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("61 frames"), std::string::npos) << run.output;
     EXPECT_NE(RunProgram("--until-seconds").exitCode, 0);
+}
+
+// A run can end before the game scene exists: a closed SDK scene, or a run stopped during loading.
+TEST_F(ProgramTest, TheReportIsWrittenWhenTheRunEndsBeforeTheGameScene) {
+    const auto reportFile = dir / "report.json";
+    const std::string flags =
+        " --headless --report " + reportFile.string() + " --data-dir " + (dir / "data").string();
+    struct Case {
+        const char* how;
+        std::string command;
+    };
+    for (const Case& c :
+         {Case{"the SDK scene until stopped",
+               std::string("timeout --preserve-status -s TERM 3 ") + TUMBRIX_PROGRAM + " --sdk-test" + flags},
+          Case{"the launch scene for 0.2 s",
+               TUMBRIX_PROGRAM + std::string(" --until-seconds 0.2") + flags}}) {
+        std::filesystem::remove(reportFile);
+        const auto run = test_support::RunProgram(c.command, "");
+        EXPECT_EQ(run.exitCode, 0) << c.how << "\n" << run.output;
+        const auto report = nlohmann::json::parse(test_support::ReadFile(reportFile), nullptr, false);
+        ASSERT_TRUE(report.is_object()) << c.how;
+        for (const char* field :
+             {"storedLevel", "levelShowing", "gameState", "isWin", "coins", "SphereInBoxCount",
+              "SphereEndCount", "SphereTotalCount", "PassLevelSphereCount", "levelsWon", "levelsLost",
+              "eventsPosted", "frames", "gameSeconds"}) {
+            EXPECT_TRUE(report.contains(field)) << c.how << ": " << field;
+        }
+        EXPECT_TRUE(report["gameState"].is_null()) << c.how;
+        EXPECT_EQ(report["storedLevel"], 1) << c.how;
+        EXPECT_EQ(report["levelShowing"], 0) << c.how;
+        EXPECT_GT(report["frames"].get<int>(), 0) << c.how;
+    }
+}
+
+// `make play` goes through this script, which needs a display for the window it opens.
+TEST(PlayScriptTest, WithoutADisplayNamesTheAlternativesAndWithOneStartsTheGame) {
+    const std::string play = std::string(TUMBRIX_SOURCE_DIR) + "/scripts/play";
+    const auto hints = test_support::RunProgram(play, "/opt/game/tumbrix",
+                                                "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(hints.exitCode, 0) << hints.output;
+    for (const char* hint : {"/opt/game/tumbrix --headless", "/opt/game/tumbrix --screenshot home.png --at 3",
+                             "xvfb-run -a -s \"-screen 0 1080x1920x24\" /opt/game/tumbrix"}) {
+        EXPECT_NE(hints.output.find(hint), std::string::npos) << hint << "\n" << hints.output;
+    }
+    const auto started =
+        test_support::RunProgram(play, "/bin/echo started", "env -u DISPLAY WAYLAND_DISPLAY=wayland-0");
+    EXPECT_EQ(started.exitCode, 0);
+    EXPECT_EQ(started.output, "started\n");
 }
 
 TEST_F(ProgramTest, MalformedContentStopsTheProgramNamingFileAndPath) {

@@ -231,8 +231,9 @@ class WindowedGameTest : public ::testing::TestWithParam<const char*> {
 
     void Play(const std::string& script, const std::string& environment = "") {
         WriteFile(dir.path() / "script.txt", script);
+        // A fixed seed: the shares of text checked below depend on the words and coins drawn.
         const auto run = RunProgram(TUMBRIX_PROGRAM,
-                                    "--data-dir " + (dir.path() / "data").string() + " --script " +
+                                    "--seed 1 --data-dir " + (dir.path() / "data").string() + " --script " +
                                         (dir.path() / "script.txt").string(),
                                     // Mesa's software driver keeps allocations until exit and is unloaded by
                                     // then; the headless runs check the game's own memory for leaks.

@@ -43,7 +43,7 @@ std::vector<std::uint8_t> EncodeWav(const Pcm& pcm) {
     const auto dataBytes = static_cast<std::uint32_t>(pcm.samples.size() * 2);
     const auto rate = static_cast<std::uint32_t>(pcm.sampleRate);
     std::vector<std::uint8_t> out;
-    out.reserve(44 + dataBytes);
+    out.reserve(44 + std::size_t{dataBytes});  // a 32-bit sum could wrap and reserve too little
     Put(out, "RIFF");
     PutLe(out, 36 + dataBytes, 4);
     Put(out, "WAVE");
