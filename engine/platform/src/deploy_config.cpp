@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/core/log.h"
 #include "engine/platform/application.h"
 
 namespace engine::platform {
@@ -20,10 +21,15 @@ struct Setting {
 };
 
 constexpr Setting kSettings[] = {
-    {"app", "package_id", &DeployConfig::packageId},   {"maker", "event_host", &DeployConfig::eventHost},
-    {"maker", "login_host", &DeployConfig::loginHost}, {"maker", "aes_key", &DeployConfig::aesKey},
-    {"maker", "aes_iv", &DeployConfig::aesIv},         {"maker", "ca_file", nullptr},
-    {"backend", "title_id", &DeployConfig::titleId},   {"ads", "app_key", &DeployConfig::adsAppKey},
+    {"app", "package_id", &DeployConfig::packageId},
+    {"maker", "event_host", &DeployConfig::eventHost},
+    {"maker", "login_host", &DeployConfig::loginHost},
+    {"maker", "aes_key", &DeployConfig::aesKey},
+    {"maker", "aes_iv", &DeployConfig::aesIv},
+    {"maker", "ca_file", nullptr},
+    {"backend", "title_id", &DeployConfig::titleId},
+    {"ads", "app_key", &DeployConfig::adsAppKey},
+    {"attribution", "app_guid", &DeployConfig::attributionAppGuid},
 };
 
 std::string Where(std::string_view source, std::string_view table, std::string_view key) {
@@ -51,6 +57,9 @@ bool IsUpperHex(char c) {
 }
 bool IsLowerHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+bool IsGuidChar(char c) {
+    return IsLowerLetter(c) || (c >= '0' && c <= '9') || c == '-';
 }
 bool IsHostChar(char c) {
     return IsAsciiAlnum(c) || c == '.' || c == '-';
@@ -122,6 +131,10 @@ std::vector<std::string> CheckDeployConfig(const DeployConfig& c, std::string_vi
     CheckForm(errors, source, "ads", "app_key", c.adsAppKey,
               c.adsAppKey.size() == 9 && AllOf(c.adsAppKey, IsLowerHex),
               "9 digits and lower-case letters a-f");
+    CheckForm(errors, source, "attribution", "app_guid", c.attributionAppGuid,
+              c.attributionAppGuid.size() >= 3 && c.attributionAppGuid.size() <= 64 &&
+                  c.attributionAppGuid.starts_with("ko") && AllOf(c.attributionAppGuid, IsGuidChar),
+              "\"ko\" followed by lower-case letters, digits and hyphens, at most 64 characters");
     if (c.aesKey.empty() != c.aesIv.empty()) {
         errors.push_back(std::string(source) + ": maker.aes_key and maker.aes_iv must be given together");
     }
@@ -193,6 +206,17 @@ DeployConfigLoad LoadDeployConfig(const std::filesystem::path& file) {
     return ParseDeployConfig(text.str(), file.string(), base);
 }
 
+DeployConfig DevelopmentDeployConfig() {
+    DeployConfig c;
+    c.packageId = "com.example.tumbrix";
+    // Only the local stand-ins take these; they name no account at any vendor.
+    c.titleId = "00000";
+    c.adsAppKey = "000000000";
+    c.attributionAppGuid = "kotumbrix-development";
+    c.development = true;
+    return c;
+}
+
 namespace {
 DeployConfig& Holder() {
     static DeployConfig config;
@@ -213,8 +237,15 @@ DeployConfigLoad Deployment::LoadAtStart(const std::filesystem::path& configFile
     if (file.empty()) {
         std::error_code ec;
         const auto inDataFolder = Application::persistentDataPath() / "deploy.toml";
-        if (!std::filesystem::exists(inDataFolder, ec))
-            return {};
+        if (!std::filesystem::exists(inDataFolder, ec)) {
+            DeployConfigLoad development;
+            development.config = DevelopmentDeployConfig();
+            Set(development.config);
+            log::Info("no deployment settings (--config FILE, or " + inDataFolder.string() +
+                      "): the local stand-ins use development identifiers and nothing is posted to the "
+                      "maker's servers");
+            return development;
+        }
         file = inDataFolder;
     }
     DeployConfigLoad load = LoadDeployConfig(file);

@@ -26,8 +26,9 @@ Warnings& warned() {
     return w;
 }
 
+// A development run has no maker servers by design; the start has said so once already.
 void WarnOnce(bool& flag, std::string_view message) {
-    if (flag)
+    if (flag || engine::platform::Deployment::Current().development)
         return;
     flag = true;
     engine::log::Warn(message);
@@ -118,6 +119,11 @@ void HTTPClient::Post(std::string url, std::string jsonString, bool needEncry, C
 
 engine::Routine HTTPClient::PostRequest(std::string url, std::string jsonString, bool needEncry,
                                         Callback callback) {
+    if (url.empty()) {
+        co_await engine::WaitForEndOfFrame{};
+        callback(false, "not sent: the server's host is not configured");
+        co_return;
+    }
     engine::net::Request request;
     request.method = "POST";
     request.url = std::move(url);

@@ -31,12 +31,23 @@ bool SDKConfig::IsAdAppKeyForm(const std::string& text) {
            });
 }
 
+bool SDKConfig::IsAppGuidForm(const std::string& text) {
+    return text.size() >= 3 && text.size() <= 64 && text.starts_with("ko") &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
+}
+
 std::string SDKConfig::PLAYFAB_TITLEID() {
     return Checked(engine::platform::Deployment::Current().titleId, IsTitleIdForm, "[backend] title_id");
 }
 
 std::string SDKConfig::IRONSOURCE() {
     return Checked(engine::platform::Deployment::Current().adsAppKey, IsAdAppKeyForm, "[ads] app_key");
+}
+
+std::string SDKConfig::KOCHAVA_APP_GUID() {
+    return Checked(engine::platform::Deployment::Current().attributionAppGuid, IsAppGuidForm,
+                   "[attribution] app_guid");
 }
 
 }  // namespace OverSeasSDK

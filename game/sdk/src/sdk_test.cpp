@@ -8,6 +8,7 @@
 #include "engine/ui/button.h"
 #include "game/sdk/analytics_game_sdk.h"
 #include "game/sdk/kochava_configuration.h"
+#include "game/sdk/sdk_config.h"
 #include "game/sdk/sdk_manager.h"
 
 namespace OverSeasSDK {
@@ -77,12 +78,15 @@ void RegisterSdkComponents() {
     engine::content::RegisterComponent("SDKTest",
                                        [](const Properties&) { return std::make_unique<SDKTest>(); });
     engine::content::RegisterComponent("KochavaConfiguration", [](const Properties& p) {
+        // The app GUIDs belong to the deployment, not to the content.
+        for (const char* guid : {"appGUID_PlexoEditor", "appGUID_Android", "instantAppGUID_Android"}) {
+            if (p.Has(guid))
+                p.Fail(guid, "no app GUID here: it is the deployment setting [attribution] app_guid");
+        }
         auto k = std::make_unique<KochavaConfiguration>();
-        k->appGUID_PlexoEditor = p.String("appGUID_PlexoEditor", "");
-        k->appGUID_Android = p.String("appGUID_Android", "");
+        k->appGUID_Android = SDKConfig::KOCHAVA_APP_GUID();
         k->kochavaPartnerName = p.String("kochavaPartnerName", "");
         k->kochavaPartnerApp = p.String("kochavaPartnerApp", "");
-        k->instantAppGUID_Android = p.String("instantAppGUID_Android", "");
         k->containerAppGroupIdentifier_iOS = p.String("containerAppGroupIdentifier_iOS", "");
         k->attEnabled = p.Bool("attEnabled", false);
         k->attWaitTime = p.Float("attWaitTime", 30.0f);

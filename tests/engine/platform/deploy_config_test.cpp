@@ -32,6 +32,8 @@ TEST(DeployConfigTest, ExampleFileLoadsWithEverySetting) {
     EXPECT_TRUE(load.config.caFile.empty());
     EXPECT_EQ(load.config.titleId, "A1B2C");
     EXPECT_EQ(load.config.adsAppKey, "1a2b3c4d5");
+    EXPECT_EQ(load.config.attributionAppGuid, "kotumbrix-example");
+    EXPECT_FALSE(load.config.development);
 }
 
 TEST(DeployConfigTest, EmptyFileIsValidAndConfiguresNothing) {
@@ -62,6 +64,9 @@ TEST(DeployConfigTest, WrongFormsAreNamedWithoutShowingTheValue) {
         {"[backend]\ntitle_id = \"a1b2c\"", "a1b2c", "backend.title_id must be 5"},
         {"[ads]\napp_key = \"1A2B3C4D5\"", "1A2B3C4D5", "ads.app_key must be 9"},
         {"[app]\npackage_id = \"com example\"", "com example", "app.package_id"},
+        {"[attribution]\napp_guid = \"kotumbrix_5d1e\"", "kotumbrix_5d1e", "attribution.app_guid must be"},
+        {"[attribution]\napp_guid = \"tumbrix-5d1e\"", "tumbrix-5d1e", "attribution.app_guid must be"},
+        {"[attribution]\napp_guid = \"KOTUMBRIX\"", "KOTUMBRIX", "attribution.app_guid must be"},
         {"[maker]\naes_kye = \"ABCDEFGHIJKLMNOP\"", "ABCDEFGHIJKLMNOP",
          "maker.aes_kye is not a known setting"},
         {"[maker]\naes_key = 1234567890123456", "1234567890123456", "maker.aes_key must be a quoted text"},
@@ -111,15 +116,33 @@ TEST(DeployConfigTest, DeploymentHoldsTheSettingsInForce) {
     EXPECT_TRUE(platform::Deployment::Current().packageId.empty());
 }
 
+TEST(DeployConfigTest, DevelopmentSettingsServeTheStandInsAndNoMakerServer) {
+    const platform::DeployConfig c = platform::DevelopmentDeployConfig();
+    EXPECT_TRUE(c.development);
+    EXPECT_TRUE(platform::CheckDeployConfig(c, "development").empty());
+    EXPECT_EQ(c.packageId, "com.example.tumbrix");
+    for (const std::string* identifier : {&c.titleId, &c.adsAppKey, &c.attributionAppGuid})
+        EXPECT_FALSE(identifier->empty());
+    for (const std::string* maker : {&c.eventHost, &c.loginHost, &c.aesKey, &c.aesIv})
+        EXPECT_TRUE(maker->empty());
+    EXPECT_TRUE(c.caFile.empty());
+}
+
 TEST(DeployConfigTest, StartTakesTheGivenFileOrTheDataFoldersAndKeepsOnlyGoodSettings) {
     TempDir data;
     platform::Application::SetPersistentDataPath(data.path());
-    EXPECT_TRUE(platform::Deployment::LoadAtStart().ok());
+    const auto none = platform::Deployment::LoadAtStart();
+    EXPECT_TRUE(none.ok());
+    EXPECT_TRUE(none.config.development) << "no file: the development settings";
+    EXPECT_TRUE(platform::Deployment::Current().development);
+    EXPECT_EQ(platform::Deployment::Current().adsAppKey, platform::DevelopmentDeployConfig().adsAppKey);
     EXPECT_TRUE(platform::Deployment::Current().eventHost.empty());
 
     std::ofstream(data.path() / "deploy.toml") << "[maker]\nevent_host = \"events.example.com\"\n";
     ASSERT_TRUE(platform::Deployment::LoadAtStart().ok());
     EXPECT_EQ(platform::Deployment::Current().eventHost, "events.example.com");
+    EXPECT_FALSE(platform::Deployment::Current().development);
+    EXPECT_TRUE(platform::Deployment::Current().adsAppKey.empty()) << "a file is taken as it is";
 
     std::ofstream(data.path() / "other.toml") << "[maker]\nevent_host = \"other.example.com\"\n";
     ASSERT_TRUE(platform::Deployment::LoadAtStart(data.path() / "other.toml").ok());

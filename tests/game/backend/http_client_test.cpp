@@ -280,6 +280,38 @@ TEST_F(HttpClientTest, WithoutKeyTheLoginIsNotSentAndOneWarningSaysSo) {
     EXPECT_EQ(log.Count("encrypted login is not sent"), 1u) << log.text();
 }
 
+TEST_F(HttpClientTest, WithoutServersPostsFailAtOnceAndOnlyADeploymentIsWarnedOfIt) {
+    struct Case {
+        engine::platform::DeployConfig config;
+        std::size_t warnings;  // the development run has said so at its start instead
+    };
+    engine::platform::DeployConfig deployment;
+    deployment.packageId = "com.example.tumbrix";
+    for (const Case& c : {Case{deployment, 3u}, Case{engine::platform::DevelopmentDeployConfig(), 0u}}) {
+        Reset();
+        engine::platform::Deployment::Set(c.config);
+        LogCapture log;
+        Outcome event, login, sealed;
+        HTTPClient::GetInstance().Post(HTTPClient::EVENT_URL(), "{}", false, event.Callback());
+        HTTPClient::GetInstance().Post(HTTPClient::LOGIN_POST_URL(), "{}", true, login.Callback());
+        HTTPClient::GetInstance().EventPost("{}");
+        EXPECT_EQ(engine::net::InFlight(), 0u) << "no request without a host";
+        FramesUntil([&] { return event.calls > 0 && login.calls > 0; });
+        // A host but no key: the login is still not sent.
+        auto withHost = c.config;
+        withHost.loginHost = "127.0.0.1:" + std::to_string(testing_support::ClosedPort());
+        engine::platform::Deployment::Set(withHost);
+        HTTPClient::GetInstance().LoginPost("{}", sealed.Callback(), true);
+        FramesUntil([&] { return sealed.calls > 0; });
+        for (const Outcome* o : {&event, &login, &sealed}) {
+            EXPECT_EQ(o->calls, 1);
+            EXPECT_FALSE(o->ok);
+        }
+        EXPECT_EQ(engine::net::InFlight(), 0u);
+        EXPECT_EQ(log.Count("[warning]"), c.warnings) << log.text();
+    }
+}
+
 TEST_F(HttpClientTest, SecretsAndTheLoginBodyNeverReachTheLogs) {
     MakerServerProcess server;
     ASSERT_TRUE(server.running()) << server.log();

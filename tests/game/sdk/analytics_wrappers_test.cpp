@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/content/object_file.h"
 #include "game/sdk/kochava_configuration.h"
 #include "game/sdk/sdk_manager.h"
+#include "game/sdk/sdk_test.h"
 #include "sdk_fixture.h"
 
 using namespace OverSeasSDK;
@@ -202,6 +205,34 @@ TEST_F(KochavaTest, AttributionReachesLoginAndRecordBeforeAppKochavaIsPosted) {
     EXPECT_EQ(conversionAtSocial, text);
     EXPECT_EQ(loginAtSocial, text);
     EXPECT_EQ(social->events, (std::vector<std::string>{"AppKochava fb_description=" + text}));
+}
+
+TEST_F(KochavaTest, SceneDataLeavesTheAppGuidToTheDeployment) {
+    RegisterSdkComponents();
+    engine::platform::DeployConfig config;
+    config.attributionAppGuid = "kotumbrix-5d1e";
+    engine::platform::Deployment::Set(config);
+    const auto file = dataDir / "Scene.json";
+    const auto write = [&](const std::string& properties) {
+        std::ofstream(file)
+            << R"({"objects": [{"name": "Kochava", "components": [{"type": "KochavaConfiguration")"
+            << properties << "}]}]}";
+    };
+    write(R"(, "kochavaPartnerName": "partner")");
+    engine::content::RegisterSceneFile("Scene", file);
+    ASSERT_TRUE(engine::engine().LoadScene("Scene"));
+    Frames(3);
+    ASSERT_GE(attribution->calls.size(), 2u);
+    EXPECT_EQ(attribution->calls[1], "appGuid kotumbrix-5d1e");
+
+    std::string error;
+    for (const char* key : {"appGUID_Android", "appGUID_PlexoEditor", "instantAppGUID_Android"}) {
+        write(std::string(", \"") + key + "\": \"koscene-guid\"");
+        EXPECT_FALSE(engine::content::MakeSceneBuilder(file, error)) << key;
+        EXPECT_NE(error.find(key), std::string::npos) << error;
+        EXPECT_NE(error.find("[attribution] app_guid"), std::string::npos) << error;
+        EXPECT_EQ(error.find("koscene-guid"), std::string::npos) << error;
+    }
 }
 
 TEST_F(KochavaTest, ConsentHandlerOnlyWithConsentManagementAndAListener) {

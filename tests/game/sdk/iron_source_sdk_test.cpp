@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/net/http.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/profile/keys_helper.h"
 #include "sdk_fixture.h"
@@ -131,16 +130,19 @@ TEST_F(IronSourceTest, ImpressionIsReportedAndOnlyItsRevenueCounts) {
 TEST_F(IronSourceTest, RewardThenCloseReportsCompleteBeforeTheCompletionGetsTrue) {
     ads->rewardedReady = true;
     std::vector<std::string> seen;
+    std::size_t posts = 0;
+    HTTPClient::SetEventPostObserver([&](const std::string&) { ++posts; });
     std::size_t postsAtCompletion = 0;
     sdk().ShowRewardVideo([&](bool rewarded) {
         seen.push_back(NimboEventCall::Instance().nimboEvent.event_type + (rewarded ? " true" : " false"));
-        postsAtCompletion = engine::net::InFlight();
+        postsAtCompletion = posts;
     });
     EXPECT_EQ(ads->rewardedShows, 1);
     ads->callbacks.rewardedVideoStarted();
     ads->callbacks.rewardedVideoRewarded({});
-    const std::size_t postsBeforeClose = engine::net::InFlight();
+    const std::size_t postsBeforeClose = posts;
     ads->callbacks.rewardedVideoClosed();
+    HTTPClient::SetEventPostObserver({});
     EXPECT_EQ(seen, (std::vector<std::string>{"VideoClosed_Complete true"}));
     EXPECT_EQ(postsAtCompletion, postsBeforeClose + 1) << "the close is posted before the completion runs";
     EXPECT_FALSE(sdk().videoAdRewardGet);

@@ -78,22 +78,35 @@ TEST(SdkConfigTest, KeysMustHaveTheirForms) {
         const char* text;
         bool titleId;
         bool adKey;
+        bool appGuid;
     };
-    for (const Case& c :
-         {Case{"A1B2C", true, false}, Case{"a1b2c", false, false}, Case{"A1B2G", false, false},
-          Case{"A1B2C3", false, false}, Case{"1a2b3c4d5", false, true}, Case{"1A2B3C4D5", false, false},
-          Case{"1a2b3c4d", false, false}, Case{"1a2b3c4g5", false, false}, Case{"", false, false}}) {
+    for (const Case& c : {Case{"A1B2C", true, false, false}, Case{"a1b2c", false, false, false},
+                          Case{"A1B2G", false, false, false}, Case{"A1B2C3", false, false, false},
+                          Case{"1a2b3c4d5", false, true, false}, Case{"1A2B3C4D5", false, false, false},
+                          Case{"1a2b3c4d", false, false, false}, Case{"1a2b3c4g5", false, false, false},
+                          Case{"kotumbrix-5d1e0a", false, false, true}, Case{"kot", false, false, true},
+                          Case{"ko", false, false, false}, Case{"kotumbrix_5d1e0a", false, false, false},
+                          Case{"Kotumbrix", false, false, false}, Case{"tumbrix-ko", false, false, false},
+                          Case{"", false, false, false}}) {
         EXPECT_EQ(SDKConfig::IsTitleIdForm(c.text), c.titleId) << c.text;
         EXPECT_EQ(SDKConfig::IsAdAppKeyForm(c.text), c.adKey) << c.text;
+        EXPECT_EQ(SDKConfig::IsAppGuidForm(c.text), c.appGuid) << c.text;
     }
+    EXPECT_TRUE(SDKConfig::IsAppGuidForm("ko" + std::string(62, 'a')));
+    EXPECT_FALSE(SDKConfig::IsAppGuidForm("ko" + std::string(63, 'a')));
 }
 
 TEST(SdkConfigTest, MalformedDeploymentValuesAreNotUsed) {
     engine::platform::DeployConfig config;
     config.titleId = "a1b2c";
     config.adsAppKey = "1a2b3c4d5";
+    config.attributionAppGuid = "ko tumbrix";
     engine::platform::Deployment::Set(config);
     EXPECT_EQ(SDKConfig::PLAYFAB_TITLEID(), "");
     EXPECT_EQ(SDKConfig::IRONSOURCE(), "1a2b3c4d5");
+    EXPECT_EQ(SDKConfig::KOCHAVA_APP_GUID(), "");
+    config.attributionAppGuid = "kotumbrix-5d1e0a";
+    engine::platform::Deployment::Set(config);
+    EXPECT_EQ(SDKConfig::KOCHAVA_APP_GUID(), "kotumbrix-5d1e0a");
     engine::platform::Deployment::ResetForTests();
 }

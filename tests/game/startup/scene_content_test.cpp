@@ -35,6 +35,7 @@
 #include "game/screens/ui_home.h"
 #include "game/screens/ui_net_error.h"
 #include "game/screens/ui_setting.h"
+#include "game/sdk/kochava_configuration.h"
 #include "game/sdk/sdk_test.h"
 #include "game/startup/game_content.h"
 #include "game/startup/startup_components.h"
@@ -198,6 +199,8 @@ TEST_F(SceneContentTest, LaunchSceneKeepsTheSchedulerAndFindsItsPictures) {
     engine::GameObject* scheduler = engine::engine().FindRoot("Scheduler");
     ASSERT_TRUE(scheduler && scheduler->GetComponent<CoroutineUtils>());
     EXPECT_NE(scheduler->scene(), scene.get()) << "moved to the scene that survives the switch";
+    engine::GameObject* attribution = At(*scene, "KochavaConfiguration");
+    ASSERT_TRUE(attribution && attribution->GetComponent<OverSeasSDK::KochavaConfiguration>());
     engine::GameObject* launcher = At(*scene, "Launcher");
     ASSERT_TRUE(launcher && launcher->GetComponent<Launcher>());
     std::vector<PreLoading*> loadings;
@@ -255,6 +258,7 @@ TEST_F(SceneContentTest, LaunchSwitchesToTheGameSceneWithHomeShownOverABuiltLeve
     EXPECT_EQ(ScreenSettings::targetFrameRate, 60);
     EXPECT_TRUE(engine::engine().FindRoot("Scheduler")) << "the scheduler survives the switch";
     EXPECT_TRUE(engine::engine().FindRoot("Launcher")) << "so does the launch component";
+    EXPECT_TRUE(engine::engine().FindRoot("KochavaConfiguration")) << "and the attribution component";
     EXPECT_TRUE(std::filesystem::exists(dataDir / "pushlogo.png"));
     Frames(10);
     ASSERT_TRUE(GameManager::Instance());

@@ -4,7 +4,7 @@
 
 namespace OverSeasSDK {
 
-/// The identifiers the services are started with. The two keys are deployment settings; a value
+/// The identifiers the services are started with. The keys are deployment settings; a value
 /// that does not have its form counts as not configured.
 class SDKConfig {
   public:
@@ -14,11 +14,15 @@ class SDKConfig {
     static std::string PLAYFAB_TITLEID();
     /// The ad-mediation app key: 9 decimal digits and lower-case letters a-f, or empty.
     static std::string IRONSOURCE();
+    /// The attribution SDK's app GUID: "ko" then lower-case letters, digits and hyphens, or empty.
+    static std::string KOCHAVA_APP_GUID();
 
     /// Whether `text` has the form of a title identifier.
     static bool IsTitleIdForm(const std::string& text);
     /// Whether `text` has the form of an ad-mediation app key.
     static bool IsAdAppKeyForm(const std::string& text);
+    /// Whether `text` has the form of an attribution app GUID.
+    static bool IsAppGuidForm(const std::string& text);
 };
 
 /// Names of game events for the event sinks; no flow of the game raises them.
