@@ -27,6 +27,7 @@ const char* kUsageText =
     "usage: tumbrix-levels [--levels DIR] COMMAND\n"
     "  stats [--plan]     the table's figures next to the required ones (--plan: the plan's)\n"
     "  verify [N...]      play each level's stored solution headless (all levels when none given)\n"
+    "    --taps           by taps along each drawn pin, from 10 % to 90 % of its length\n"
     "  solve N            search tap orders and timings for a winning solution\n"
     "  lint [--plan] N... check a level's geometry (--plan: also its planned row and field ranges)\n"
     "TUMBRIX_SAMPLE=1 makes verify play only a sample of the levels.\n";
@@ -154,7 +155,7 @@ std::optional<std::vector<LevelFile>> ReadAll(const std::filesystem::path& folde
     return files;
 }
 
-int Verify(const std::filesystem::path& folder, std::vector<int> levels) {
+int Verify(const std::filesystem::path& folder, std::vector<int> levels, bool byTaps) {
     auto files = ReadAll(folder);
     if (!files)
         return kBadContent;
@@ -178,7 +179,8 @@ int Verify(const std::filesystem::path& folder, std::vector<int> levels) {
         }
         ++played;
         const auto start = std::chrono::steady_clock::now();
-        const LevelCheck check = VerifyLevel(player, (*files)[static_cast<std::size_t>(n) - 1]);
+        const LevelFile& file = (*files)[static_cast<std::size_t>(n) - 1];
+        const LevelCheck check = byTaps ? VerifyTaps(player, file) : VerifyLevel(player, file);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("level %d: %s (%.2f s wall)\n", n, check.ok ? "verified" : "FAILED", wall);
         for (const std::string& line : check.lines)
@@ -233,11 +235,12 @@ int main(int argc, char** argv) {
     }
     const std::string& command = args[0];
     const bool plan = args.size() > 1 && args[1] == "--plan";
+    const bool byTaps = args.size() > 1 && args[1] == "--taps";
     std::vector<int> levels;
     if (command == "stats" && args.size() <= 2 && (args.size() == 1 || plan))
         return Stats(folder, plan);
-    if (command == "verify" && ParseLevels(args, 1, levels))
-        return Verify(folder, levels);
+    if (command == "verify" && ParseLevels(args, byTaps ? 2 : 1, levels))
+        return Verify(folder, levels, byTaps);
     if (command == "solve" && args.size() == 2 && ParseLevels(args, 1, levels))
         return Solve(folder, levels[0]);
     if (command == "lint" && ParseLevels(args, plan ? 2 : 1, levels) && !levels.empty())

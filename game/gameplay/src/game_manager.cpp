@@ -1,6 +1,7 @@
 #include "game/gameplay/game_manager.h"
 
 #include <algorithm>
+#include <array>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/content/resources.h"
@@ -16,6 +17,7 @@
 #include "game/gameplay/bomb_collision.h"
 #include "game/gameplay/bomb_explorer_manager.h"
 #include "game/gameplay/game_zone.h"
+#include "game/gameplay/pin_shape.h"
 #include "game/gameplay/sensors.h"
 #include "game/gameplay/sphere_ctrls.h"
 #include "game/profile/user_info.h"
@@ -435,6 +437,35 @@ void GameManager::SphereEnd(bool isSphereInBox) {
 
 // Pins and hands.
 
+namespace {
+
+// Tap targets of neighbouring pins overlap; a level has far fewer pins than this.
+constexpr int kTapHitsMax = 16;
+
+// Among the pins whose tap targets the ray hits, the one whose drawn bar the ray comes closest to: a tap on
+// a drawn pin pulls that pin, whichever target is nearer the camera.
+engine::Transform* PinNearestTap(const engine::Ray& ray, const engine::RaycastHit* hits, int count) {
+    engine::Transform* nearest = nullptr;
+    PinReach nearestReach;
+    for (int i = 0; i < count; ++i) {
+        engine::Transform* pin =
+            hits[i].collider ? hits[i].collider->gameObject().transform().parent() : nullptr;
+        const engine::Transform* body = pin ? pin->Find("Body") : nullptr;
+        if (!body)
+            continue;
+        const glm::quat toBody = glm::inverse(body->rotation());
+        const PinReach reach = ReachOfBar(toBody * (ray.origin - body->position()), toBody * ray.direction,
+                                          body->lossyScale() * 0.5f);
+        if (!nearest || reach < nearestReach) {
+            nearest = pin;
+            nearestReach = reach;
+        }
+    }
+    return nearest;
+}
+
+}  // namespace
+
 void GameManager::RayScreen() {
     if (!engine::Input::GetMouseButtonDown(0))
         return;
@@ -447,12 +478,10 @@ void GameManager::RayScreen() {
         return;
     const engine::Ray ray = camera->ScreenPointToRay(engine::Input::mousePosition());
     engine::Physics::SyncTransforms();
-    engine::RaycastHit hit;
-    if (!engine::Physics::Raycast(ray, hit, RAY_LENGTH, 1u << LAYER_RAY_Pins))
-        return;
-    if (!hit.collider)
-        return;
-    engine::Transform* pin = hit.collider->gameObject().transform().parent();
+    std::array<engine::RaycastHit, kTapHitsMax> hits;
+    const int count =
+        engine::Physics::RaycastNonAlloc(ray, hits.data(), kTapHitsMax, RAY_LENGTH, 1u << LAYER_RAY_Pins);
+    engine::Transform* pin = PinNearestTap(ray, hits.data(), count);
     if (!pin || std::find(pinsTrans.begin(), pinsTrans.end(), pin) != pinsTrans.end())
         return;
     pinsTrans.push_back(pin);

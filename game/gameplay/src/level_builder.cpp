@@ -234,6 +234,9 @@ void AddMesh(engine::GameObject& go, engine::MeshKind kind, const std::string& m
 // balls resting on top of it. The glass cup keeps its full depth.
 constexpr float kSlabDepth = 0.4f;
 constexpr float kCupDepth = 1.0f;
+// A fingertip is wider than a pin: its tap target is at least this tall. It is as deep as the bar, so that a
+// ray through any face of the drawn bar, seen in perspective, meets the target too.
+constexpr float kTapHeight = 0.4f;
 
 // A solid bar between two points: a scaled unit box (the collider scales with it).
 engine::GameObject* Bar(engine::GameObject& parent, const std::string& name, glm::vec2 a, glm::vec2 b,
@@ -323,21 +326,15 @@ void BuildCup(engine::GameObject& root, const json& cup) {
     Child(*box, "Smoke", {0, depth * 0.5f});
 }
 
-void BuildPin(engine::GameObject& root, const json& pin) {
-    const glm::vec2 from = P(pin["from"]);
-    const glm::vec2 to = P(pin["to"]);
-    const float thickness = pin.value("thickness", 0.12f);
-    glm::vec2 axis = glm::normalize(to - from);
-    const bool right = pin["slide"].get<std::string>() == "right";
-    if ((right && axis.x < 0.0f) || (!right && axis.x > 0.0f))
-        axis = -axis;
-    const float length = glm::length(to - from);
-    engine::GameObject* go = Child(root, pin["name"].get<std::string>(), (from + to) * 0.5f);
-    go->transform().SetLocalRotation(glm::angleAxis(std::atan2(axis.y, axis.x), glm::vec3(0, 0, 1)));
+void BuildPin(engine::GameObject& root, const PinShape& pin) {
+    const float length = pin.body.x;
+    const float thickness = pin.body.y;
+    engine::GameObject* go = Child(root, pin.name, pin.middle);
+    go->transform().SetLocalRotation(glm::angleAxis(std::atan2(pin.axis.y, pin.axis.x), glm::vec3(0, 0, 1)));
     const int pinsLayer = engine::engine().tags().NameToLayer(GameZone::LAYER_NAME_Pin);
     const int rayLayer = engine::engine().tags().NameToLayer("PinsRay");
-    engine::GameObject* body =
-        Bar(*go, "Body", {-length * 0.5f, 0}, {length * 0.5f, 0}, thickness, false, "Material/Pin");
+    engine::GameObject* body = Bar(*go, "Body", {-length * 0.5f, 0}, {length * 0.5f, 0}, thickness, false,
+                                   "Material/Pin", pin.body.z);
     body->SetTag(GameZone::TAG_Pin);
     if (pinsLayer >= 0)
         body->SetLayer(pinsLayer);
@@ -351,8 +348,7 @@ void BuildPin(engine::GameObject& root, const json& pin) {
         ridge->transform().SetLocalScale({0.025f, thickness * 0.7f, 0.02f});
         AddMesh(*ridge, engine::MeshKind::Box, "Material/PinGrip");
     }
-    // Thin in depth: seen in perspective, a deep target would reach over a neighbouring pin's.
-    engine::GameObject* tap = Sensor(*go, "Tap", {0, 0}, {length, std::max(thickness, 0.4f)}, 0.05f);
+    engine::GameObject* tap = Sensor(*go, "Tap", {0, 0}, glm::vec2(pin.tap), pin.tap.z);
     if (rayLayer >= 0)
         tap->SetLayer(rayLayer);
 }
@@ -452,6 +448,27 @@ std::optional<std::vector<LevelFile>> LevelBuilder::ReadFolder(const std::filesy
     return out;
 }
 
+std::vector<PinShape> LevelBuilder::Pins(const LevelFile& level) {
+    std::vector<PinShape> pins;
+    const json doc = json::parse(level.text);
+    for (const json& pin : doc.value("pins", json::array())) {
+        const glm::vec2 from = P(pin["from"]);
+        const glm::vec2 to = P(pin["to"]);
+        const float thickness = pin.value("thickness", 0.12f);
+        const float length = glm::length(to - from);
+        glm::vec2 axis = (to - from) / length;
+        const bool right = pin["slide"].get<std::string>() == "right";
+        if ((right && axis.x < 0.0f) || (!right && axis.x > 0.0f))
+            axis = -axis;
+        pins.push_back({pin["name"].get<std::string>(),
+                        (from + to) * 0.5f,
+                        axis,
+                        {length, thickness, kSlabDepth},
+                        {length, std::max(thickness, kTapHeight), kSlabDepth}});
+    }
+    return pins;
+}
+
 engine::GameObject* LevelBuilder::BuildPlaceholder() {
     engine::GameObject* root = engine::engine().CreateTemplateObject("Level0");
     Child(*root, "Box");
@@ -469,7 +486,7 @@ engine::GameObject* LevelBuilder::Build(const LevelFile& level) {
             points.push_back(P(point));
         Polyline(*walls, "Wall" + std::to_string(wallIndex++), points, w["thickness"].get<float>());
     }
-    for (const json& pin : doc.value("pins", json::array()))
+    for (const PinShape& pin : Pins(level))
         BuildPin(*root, pin);
     BuildCup(*root, doc["cup"]);
     int index = 0;

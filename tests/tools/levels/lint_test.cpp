@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"PinUnderPin",
                   [](json& d) {
                       d["pins"].push_back(json::parse(
-                          R"({"name": "1", "from": [-0.5, 1.4], "to": [0.5, 1.4], "slide": "left"})"));
+                          R"({"name": "1", "from": [-0.5, 1.46], "to": [0.5, 1.46], "slide": "left"})"));
                   },
                   "no tap target of its own"},
         FaultCase{"PinOutOfView",
@@ -109,6 +109,47 @@ INSTANTIATE_TEST_SUITE_P(
                           R"({"name": "1", "from": [2.4, -4.5], "to": [3.4, -4.5], "slide": "left"})"));
                   },
                   "unreachable"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The lower pin lies in the upper one's tap target; a tap on either drawn pin still pulls that pin.
+TEST(LintLevel, APinInAnotherPinsTapTargetIsPulledByTapsOnIt) {
+    json doc = Base();
+    doc["pins"].push_back(
+        json::parse(R"({"name": "1", "from": [-0.5, 1.4], "to": [0.5, 1.4], "slide": "left"})"));
+    const auto problems = Lint(doc);
+    EXPECT_FALSE(Mentions(problems, "tap target of its own")) << problems.front();
+    EXPECT_FALSE(Mentions(problems, "a tap on")) << problems.front();
+}
+
+PinShape Pin(const std::string& name, glm::vec2 middle, glm::vec3 tap) {
+    return {name, middle, {1.0f, 0.0f}, {1.0f, 0.12f, 0.4f}, tap};
+}
+
+struct TapFaultCase {
+    const char* name;
+    std::vector<PinShape> pins;
+    const char* fault;
+};
+
+class PinTapFaultCases : public ::testing::TestWithParam<TapFaultCase> {};
+
+TEST_P(PinTapFaultCases, AreReported) {
+    const auto problems = PinTapFaults(GetParam().pins);
+    EXPECT_TRUE(Mentions(problems, GetParam().fault)) << (problems.empty() ? "clean" : problems.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PinTapFaultCases,
+    ::testing::Values(
+        // Taps on the drawn ends miss a target shorter than the bar.
+        TapFaultCase{"TargetShorterThanItsBar",
+                     {Pin("0", {0.0f, 1.5f}, {0.6f, 0.4f, 0.4f})},
+                     "a tap on pin \"0\" pulls no pin on 39 %"},
+        // Only the middle of "1" has a target of its own; around it taps reach the big target of "0" alone.
+        TapFaultCase{
+            "TargetOverAnotherPin",
+            {Pin("0", {0.0f, 1.8f}, {3.0f, 2.0f, 0.4f}), Pin("1", {0.0f, 1.5f}, {0.05f, 0.05f, 0.4f})},
+            "a tap on pin \"1\" pulls pin \"0\" on"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <glm/glm.hpp>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "game/gameplay/game_zone.h"
+#include "game/gameplay/pin_shape.h"
 
 using nlohmann::json;
 
@@ -19,8 +21,11 @@ constexpr float kViewHalfWidth = kViewHalfHeight * 9.0f / 16.0f;
 constexpr float kViewCentreY = 0.7f;
 // Random close packing of discs in a box leaves some room; more than this and balls pile over the neck.
 constexpr float kCupPacking = 0.75f;
-// A pin's tap target is at least this tall (the builder's minimum).
-constexpr float kTapHeight = 0.4f;
+// The game camera, on the -Z side of the play area looking along +Z.
+constexpr glm::vec3 kCamera{0.0f, kViewCentreY, -8.0f};
+// Taps tried over each pin's drawn face: the centres of a grid of cells along and across it.
+constexpr int kTapsAlong = 41;
+constexpr int kTapsAcross = 5;
 
 struct Ball {
     glm::vec2 at;
@@ -67,15 +72,42 @@ std::vector<Ball> Spawns(const LevelConfig& config) {
     return balls;
 }
 
-// Whether a point lies inside the rotated rectangle a pin's tap target covers.
-bool InTapTarget(glm::vec2 p, const Segment& pin) {
-    const glm::vec2 axis = glm::normalize(pin.b - pin.a);
-    const glm::vec2 mid = (pin.a + pin.b) * 0.5f;
-    const glm::vec2 d = p - mid;
-    const float along = std::fabs(glm::dot(d, axis));
-    const float across = std::fabs(glm::dot(d, glm::vec2(-axis.y, axis.x)));
-    const float height = std::max(pin.halfThickness * 2.0f, kTapHeight);
-    return along <= glm::length(pin.b - pin.a) * 0.5f && across <= height * 0.5f;
+glm::vec2 Across(const PinShape& pin) {
+    return {-pin.axis.y, pin.axis.x};
+}
+
+// A point or a direction in a pin's own frame (X along it, Y across it).
+glm::vec3 InPin(const glm::vec3& v, const PinShape& pin, bool point) {
+    const glm::vec2 d = glm::vec2(v) - (point ? pin.middle : glm::vec2(0.0f));
+    return {glm::dot(d, pin.axis), glm::dot(d, Across(pin)), v.z};
+}
+
+bool OnBar(glm::vec2 p, const PinShape& pin) {
+    const glm::vec3 local = InPin({p, 0.0f}, pin, true);
+    return std::fabs(local.x) <= pin.body.x * 0.5f && std::fabs(local.y) <= pin.body.y * 0.5f;
+}
+
+// The pin a tap on the point `face` of the drawn front faces pulls, as the game picks it: of the pins whose
+// tap targets the camera's ray through it hits, the one whose bar it comes closest to. -1 for none.
+int PinPulled(const std::vector<PinShape>& pins, const glm::vec3& face) {
+    int pulled = -1;
+    PinReach nearest;
+    for (std::size_t j = 0; j < pins.size(); ++j) {
+        const glm::vec3 origin = InPin(kCamera, pins[j], true);
+        const glm::vec3 direction = InPin(face - kCamera, pins[j], false);
+        if (!ReachOfBar(origin, direction, pins[j].tap * 0.5f).through)
+            continue;
+        const PinReach reach = ReachOfBar(origin, direction, pins[j].body * 0.5f);
+        if (pulled < 0 || reach < nearest) {
+            pulled = static_cast<int>(j);
+            nearest = reach;
+        }
+    }
+    return pulled;
+}
+
+std::string Name(const PinShape& pin) {
+    return "pin \"" + pin.name + "\"";
 }
 
 std::string Where(glm::vec2 p) {
@@ -86,6 +118,39 @@ std::string Where(glm::vec2 p) {
 }
 
 }  // namespace
+
+std::vector<std::string> PinTapFaults(const std::vector<PinShape>& pins) {
+    std::vector<std::string> problems;
+    for (std::size_t i = 0; i < pins.size(); ++i) {
+        const PinShape& pin = pins[i];
+        for (std::size_t j = 0; j < pins.size(); ++j) {
+            if (j != i && OnBar(pin.middle, pins[j]))
+                problems.push_back(Name(pin) + " has no tap target of its own: its middle " +
+                                   Where(pin.middle) + " is drawn under " + Name(pins[j]));
+        }
+        const float front = -pin.body.z * 0.5f;
+        std::map<int, int> wrong;
+        for (int a = 0; a < kTapsAlong; ++a) {
+            for (int c = 0; c < kTapsAcross; ++c) {
+                const glm::vec2 at = pin.middle + pin.axis * (pin.body.x * ((a + 0.5f) / kTapsAlong - 0.5f)) +
+                                     Across(pin) * (pin.body.y * ((c + 0.5f) / kTapsAcross - 0.5f));
+                const int pulled = PinPulled(pins, {at, front});
+                // Where two pins are drawn over each other, either is a fair pick.
+                if (pulled != static_cast<int>(i) && (pulled < 0 || !OnBar(at, pins[pulled])))
+                    ++wrong[pulled];
+            }
+        }
+        for (const auto& [pulled, count] : wrong) {
+            std::ostringstream share;
+            share.precision(2);
+            share << 100.0f * static_cast<float>(count) / (kTapsAlong * kTapsAcross);
+            problems.push_back("a tap on " + Name(pin) + " pulls " +
+                               (pulled < 0 ? "no pin" : Name(pins[pulled])) + " on " + share.str() +
+                               " % of its drawn face");
+        }
+    }
+    return problems;
+}
 
 std::vector<std::string> LintLevel(const LevelFile& level) {
     std::vector<std::string> problems;
@@ -99,11 +164,10 @@ std::vector<std::string> LintLevel(const LevelFile& level) {
             solids.push_back({P(points[i]), P(points[i + 1]), w["thickness"].get<float>() * 0.5f,
                               "wall " + Where(P(points[i]))});
     }
-    std::vector<Segment> pins;
-    for (const json& p : doc.value("pins", json::array())) {
-        pins.push_back({P(p["from"]), P(p["to"]), p.value("thickness", 0.12f) * 0.5f,
-                        "pin \"" + p["name"].get<std::string>() + "\""});
-        solids.push_back(pins.back());
+    const std::vector<PinShape> pins = LevelBuilder::Pins(level);
+    for (const PinShape& pin : pins) {
+        const glm::vec2 half = pin.axis * (pin.body.x * 0.5f);
+        solids.push_back({pin.middle - half, pin.middle + half, pin.body.y * 0.5f, Name(pin)});
     }
     for (const json& s : doc.value("spikes", json::array()))
         solids.push_back({P(s["from"]), P(s["to"]), 0.05f, "spike " + Where(P(s["from"]))});
@@ -146,18 +210,14 @@ std::vector<std::string> LintLevel(const LevelFile& level) {
     if (cup["neck"].get<float>() < 2.0f * kBallRadius * 1.2f * 1.5f)
         problems.push_back("the cup's neck is too narrow for a ball of scale 1.2 to pass freely");
 
-    for (std::size_t i = 0; i < pins.size(); ++i) {
-        const glm::vec2 mid = (pins[i].a + pins[i].b) * 0.5f;
-        if (std::fabs(mid.x) > kViewHalfWidth || std::fabs(mid.y - kViewCentreY) > kViewHalfHeight)
-            problems.push_back(pins[i].name + " is unreachable: its tap target " + Where(mid) +
+    for (const PinShape& pin : pins) {
+        if (std::fabs(pin.middle.x) > kViewHalfWidth ||
+            std::fabs(pin.middle.y - kViewCentreY) > kViewHalfHeight)
+            problems.push_back(Name(pin) + " is unreachable: its tap target " + Where(pin.middle) +
                                " is out of view");
-        for (std::size_t j = 0; j < pins.size(); ++j) {
-            if (i != j && InTapTarget(mid, pins[j])) {
-                problems.push_back(pins[i].name + " has no tap target of its own: its middle " + Where(mid) +
-                                   " is inside the tap target of " + pins[j].name);
-            }
-        }
     }
+    for (const std::string& p : PinTapFaults(pins))
+        problems.push_back(p);
     for (std::size_t i = 1; i < level.solution.size(); ++i) {
         if (level.solution[i].pin == level.solution[i - 1].pin)
             problems.push_back("the solution taps pin \"" + level.solution[i].pin + "\" twice in a row");

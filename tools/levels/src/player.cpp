@@ -50,14 +50,16 @@ GameManager* LoadGameScene() {
     return GameManager::Instance();
 }
 
-bool TapPin(GameManager& manager, const std::string& name) {
+// A press on the pin as drawn: its bar's front face, `along` of its length from its -X end.
+bool TapPin(GameManager& manager, const std::string& name, float along) {
     if (!manager.levelObj)
         return false;
     engine::Transform* pin = manager.levelObj->transform().Find(name);
-    engine::Transform* tap = pin ? pin->Find("Tap") : nullptr;
-    if (!tap)
+    engine::Transform* body = pin ? pin->Find("Body") : nullptr;
+    if (!body)
         return false;
-    const glm::vec3 screen = engine::Camera::main()->WorldToScreenPoint(tap->position());
+    const glm::vec3 face = body->TransformPoint({along - 0.5f, 0.0f, -0.5f});
+    const glm::vec3 screen = engine::Camera::main()->WorldToScreenPoint(face);
     engine::ScriptedInput::Tap({screen.x, screen.y});
     return true;
 }
@@ -72,7 +74,8 @@ HeadlessPlayer::~HeadlessPlayer() {
 }
 
 std::optional<PlayResult> HeadlessPlayer::Play(int level, const std::vector<SolutionStep>& taps,
-                                               std::uint64_t seed, double seconds, std::string& error) {
+                                               std::uint64_t seed, double seconds, std::string& error,
+                                               const std::vector<float>& along) {
     ResetAll();
     LevelBuilder::SetLevelsFolder(folder_);
     const std::filesystem::path content = engine::content::DefaultContentRoot();
@@ -121,7 +124,7 @@ std::optional<PlayResult> HeadlessPlayer::Play(int level, const std::vector<Solu
     PlayResult result;
     while (engine::engine().time() - start < until) {
         while (next < planned.size() && engine::engine().time() - start >= planned[next].at) {
-            if (!TapPin(*manager, planned[next].pin)) {
+            if (!TapPin(*manager, planned[next].pin, next < along.size() ? along[next] : 0.5f)) {
                 error = "level " + std::to_string(level) + " has no pin \"" + planned[next].pin + "\" to tap";
                 ResetAll();
                 return std::nullopt;
@@ -148,6 +151,8 @@ std::optional<PlayResult> HeadlessPlayer::Play(int level, const std::vector<Solu
             result.stuckAt.emplace_back(at.x, at.y);
         }
     }
+    for (const engine::Transform* pin : manager->pinsTrans)
+        result.pulled.push_back(pin->gameObject().name());
     ResetAll();
     world.reset();
     return result;

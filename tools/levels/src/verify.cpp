@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -36,9 +38,9 @@ std::string Taps(const std::vector<SolutionStep>& taps) {
 // Plays are timed on the wall clock so the report shows what a check costs.
 std::optional<PlayResult> TimedPlay(HeadlessPlayer& player, const LevelFile& level,
                                     const std::vector<SolutionStep>& taps, std::uint64_t seed, double seconds,
-                                    std::string& error, double& wall) {
+                                    std::string& error, double& wall, const std::vector<float>& along = {}) {
     const auto begin = std::chrono::steady_clock::now();
-    auto result = player.Play(level.level, taps, seed, seconds, error);
+    auto result = player.Play(level.level, taps, seed, seconds, error, along);
     wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     return result;
 }
@@ -124,6 +126,47 @@ LevelCheck VerifyLevel(HeadlessPlayer& player, const LevelFile& level) {
     check.ok = false;
     check.lines.push_back("FAIL no other order of the taps loses (" + std::to_string(careless.size()) +
                           " tried)");
+    return check;
+}
+
+LevelCheck VerifyTaps(HeadlessPlayer& player, const LevelFile& level) {
+    LevelCheck check;
+    check.ok = true;
+    // A tap on a pin already sliding pulls nothing.
+    std::vector<std::string> order;
+    for (const SolutionStep& step : level.solution) {
+        if (std::find(order.begin(), order.end(), step.pin) == order.end())
+            order.push_back(step.pin);
+    }
+    constexpr std::size_t points = std::size(kTapAlong);
+    for (std::size_t play = 0; play < points; ++play) {
+        std::vector<float> along;
+        std::ostringstream at;
+        for (std::size_t i = 0; i < level.solution.size(); ++i) {
+            along.push_back(kTapAlong[(play + i) % points]);
+            at << (i ? ", " : "") << level.solution[i].pin << " at " << std::lround(along.back() * 100.0f)
+               << " %";
+        }
+        std::string error;
+        double wall = 0.0;
+        const auto r =
+            TimedPlay(player, level, level.solution, kVerifySeeds[0], kVerifySeconds, error, wall, along);
+        if (!r) {
+            check.lines.push_back("cannot be played: " + error);
+            check.ok = false;
+            return check;
+        }
+        const bool right = r->pulled == order;
+        check.ok = check.ok && right && r->won;
+        std::string line = std::string(right && r->won ? "ok  " : "FAIL") + " taps " + at.str() + ": ";
+        if (!right) {
+            line += "pulled";
+            for (const std::string& pin : r->pulled)
+                line += " " + pin;
+            line += "; ";
+        }
+        check.lines.push_back(line + Describe(*r) + Wall(wall));
+    }
     return check;
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "game/gameplay/level_config.h"
+#include "game/gameplay/pin_shape.h"
 
 /// A level file read whole: its table entry, its solution and the JSON it was read from.
 struct LevelFile {
@@ -34,6 +35,8 @@ class LevelBuilder {
     /// Every level_NN.json of the folder, by level number; entries must run 1..N without gaps.
     static std::optional<std::vector<LevelFile>> ReadFolder(const std::filesystem::path& folder,
                                                             std::string& error);
+    /// The pins of a level as the template draws them, in file order.
+    static std::vector<PinShape> Pins(const LevelFile& level);
     /// The template tree of a level (inactive, in the template scene).
     static engine::GameObject* Build(const LevelFile& level);
     /// The placeholder template of index 0.

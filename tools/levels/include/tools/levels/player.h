@@ -27,6 +27,8 @@ struct PlayResult {
     int blownOut = 0;
     /// Where balls still in play were when the time ran out (the first few): balls stuck on a ledge.
     std::vector<glm::vec2> stuckAt;
+    /// The pins the taps set sliding, in order.
+    std::vector<std::string> pulled;
 };
 
 /// Plays levels of a folder in the shipped game scene, the way the game runs them headless.
@@ -41,9 +43,11 @@ class HeadlessPlayer {
     /// Plays `level` with `taps` (seconds after Gaming) and `seed` for at most `seconds` of game time
     /// after the last tap is due; nothing and `error` set when the level cannot be played. The seed also
     /// picks how long the level stood behind the home screen before play (up to 2 s) and moves each tap up
-    /// to 0.1 s later, the way a person's taps drift.
+    /// to 0.1 s later, the way a person's taps drift. Each tap is a pointer press on the screen point of the
+    /// pin's drawn front face at `along[i]` of its length from the end it slides away from (the middle where
+    /// `along` has no entry), cast by the game like a player's.
     std::optional<PlayResult> Play(int level, const std::vector<SolutionStep>& taps, std::uint64_t seed,
-                                   double seconds, std::string& error);
+                                   double seconds, std::string& error, const std::vector<float>& along = {});
 
   private:
     std::filesystem::path folder_;
