@@ -46,13 +46,21 @@ void CameraShake::Settle() {
 }
 
 void NeckFlash::Show(engine::GameObject& neck, float width) {
+    // Greys pouring in one after another keep one flash going instead of stacking into a solid red.
+    if (engine::Transform* shown = neck.transform().Find("NeckFlash")) {
+        if (auto* flash = shown->gameObject().GetComponent<NeckFlash>();
+            flash && !shown->gameObject().IsMarkedForDestroy()) {
+            flash->elapsed = 0.0f;
+            return;
+        }
+    }
     engine::GameObject* go = engine::engine().CreateGameObject("NeckFlash");
     go->transform().SetParent(&neck.transform(), false);
     // Just in front of the cup, so the glass does not hide it.
     go->transform().SetLocalPosition({0.0f, 0.0f, -0.6f});
     auto* sprite = go->AddComponent<engine::SpriteRenderer>();
     sprite->SetSprite("Sprite/Particle/soft");
-    sprite->SetSize({width * 1.3f, 0.9f});
+    sprite->SetSize({width * 1.1f, 0.7f});
     sprite->SetColor(COLOR);
     go->AddComponent<NeckFlash>();
 }

@@ -36,7 +36,7 @@ class NeckFlash : public engine::ComponentOf<NeckFlash> {
     /// Seconds the flash lasts.
     static constexpr float DURATION = 0.6f;
     /// The glow's colour at its brightest.
-    static constexpr glm::vec4 COLOR{1.0f, 0.12f, 0.08f, 0.9f};
+    static constexpr glm::vec4 COLOR{1.0f, 0.12f, 0.08f, 0.8f};
 
     /// Shows a flash `width` units wide at the neck object `neck`.
     static void Show(engine::GameObject& neck, float width);
