@@ -119,6 +119,17 @@ bool GameHost::Screenshot(const std::filesystem::path& file, std::string& error)
     return screenshooter_(file, error);
 }
 
+void GameHost::Background(bool background) {
+    if (backgrounder_)
+        backgrounder_(background);
+    else
+        engine::engine().SetPaused(background);
+}
+
+bool GameHost::InBackground() const {
+    return engine::engine().paused();
+}
+
 void GameHost::Observe(double now) {
     const GameManager* game = GameManager::Instance();
     const int state = game ? static_cast<int>(game->gameState) : -1;

@@ -3,11 +3,13 @@
 #include <spdlog/spdlog.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "app/game_host.h"
 #include "app/script.h"
@@ -29,13 +31,14 @@
 #include "engine/ui/localization.h"
 #include "engine/window/windowed_session.h"
 #include "game/screens/url_opener.h"
-#include "game/sdk/sdk_manager.h"
 #include "game/startup/game_content.h"
 #include "game/startup/launcher.h"
 
 namespace {
 
 constexpr float kFixedFrame = 1.0f / 60.0f;
+// How long a paused headless run sleeps between looks at its script.
+constexpr auto kPausedWait = std::chrono::milliseconds(50);
 constexpr int kContentError = 2;
 constexpr int kScriptFailed = 3;
 
@@ -168,7 +171,7 @@ int RunGame(const ProgramOptions& options) {
             return 1;
         }
         window->SetAdNetwork(standIns->ads.get());
-        window->SetPauseHandler([](bool paused) { OverSeasSDK::SDKManager::OnApplicationPause(paused); });
+        window->SetHaptics(standIns->haptics.get());
         UrlOpener::SetHandler([](const std::string& url) {
             std::string why;
             if (!engine::window::OpenUrl(url, why))
@@ -183,6 +186,12 @@ int RunGame(const ProgramOptions& options) {
         host.SetScreenshooter([&window](const std::filesystem::path& file, std::string& error) {
             return window->Screenshot(file, error);
         });
+        // A script backgrounds the app the way minimising the window does; the event is handled at
+        // once, so that the script's next action starts at the same frame as in a headless run.
+        host.SetBackgrounder([&window](bool background) {
+            window->window().PostMinimized(background);
+            window->window().PumpEvents();
+        });
     }
     std::optional<ScriptRunner> runner;
     if (script)
@@ -195,6 +204,13 @@ int RunGame(const ProgramOptions& options) {
     int exitCode = 0;
     bool screenshotTaken = false;
     std::optional<bool> keepScreenOn;
+    const auto stepScript = [&] {
+        if (runner && !runner->Step(e.time())) {
+            engine::log::Error(runner->error());
+            return false;
+        }
+        return true;
+    };
     while (!gStop) {
         if (options.untilSeconds && e.time() >= *options.untilSeconds)
             break;
@@ -210,12 +226,22 @@ int RunGame(const ProgramOptions& options) {
             }
             window->SetTargetFrameRate(ScreenSettings::targetFrameRate);
         }
+        if (e.paused()) {
+            // In the background: no frame and no game time, only the script's wait to come back.
+            if (!stepScript()) {
+                exitCode = kScriptFailed;
+                break;
+            }
+            if (window)
+                window->WaitWhilePaused();
+            else
+                std::this_thread::sleep_for(kPausedWait);
+            continue;
+        }
         e.RunFrame(fixedFrames ? kFixedFrame : window->frameSeconds());
         host.Observe(e.time());
-        if (runner && !runner->Step(e.time())) {
-            engine::log::Error(runner->error());
+        if (!stepScript())
             exitCode = kScriptFailed;
-        }
         if (window && !options.screenshot.empty() && !screenshotTaken &&
             e.time() + 1e-9 >= options.screenshotAt) {
             std::string error;

@@ -84,6 +84,10 @@ ScriptParse ParseScript(std::string_view text, const std::string& fileName) {
             a.verb = ScriptAction::Verb::PlaySolution;
             if (args != 0)
                 return fail("play-solution takes no arguments");
+        } else if (verb == "background") {
+            a.verb = ScriptAction::Verb::Background;
+            if (args != 1 || !Number(words[1], a.seconds) || a.seconds < 0)
+                return fail("background needs seconds");
         } else if (verb == "screenshot") {
             a.verb = ScriptAction::Verb::Screenshot;
             if (args != 1)
@@ -156,6 +160,12 @@ bool ScriptRunner::Begin(const ScriptAction& action) {
             solution_.clear();
             solutionNext_ = 0;
             return true;
+        case Verb::Background:
+            backgroundSince_.reset();
+            comingBack_ = false;
+            changeAskedAt_ = std::chrono::steady_clock::now();
+            host_.Background(true);
+            return true;
         case Verb::Wait:
         case Verb::WaitUntil:
             return true;
@@ -184,6 +194,8 @@ bool ScriptRunner::Continue(const ScriptAction& action, double now) {
             return engine::ScriptedInput::pending() == 0;
         case Verb::Screenshot:
             return true;
+        case Verb::Background:
+            return ContinueBackground(action);
         case Verb::PlaySolution: {
             if (solution_.empty() && solutionNext_ == 0) {
                 const auto solution = host_.Solution();
@@ -215,4 +227,28 @@ bool ScriptRunner::Continue(const ScriptAction& action, double now) {
         }
     }
     return true;
+}
+
+// Game time stands still in the background, so the time away is counted on the wall clock, from
+// the moment the app is really away until it is really back.
+bool ScriptRunner::ContinueBackground(const ScriptAction& action) {
+    constexpr std::chrono::seconds kChangeTimeOut{5};
+    const auto now = std::chrono::steady_clock::now();
+    const auto stillChanging = [&](const char* what) {
+        if (now - changeAskedAt_ > kChangeTimeOut)
+            Fail(action, std::string("the app did not ") + what + " within 5 s");
+        return false;
+    };
+    if (!comingBack_) {
+        if (!host_.InBackground())
+            return stillChanging("go to the background");
+        if (!backgroundSince_)
+            backgroundSince_ = now;
+        if (now - *backgroundSince_ < std::chrono::duration<double>(action.seconds))
+            return false;
+        comingBack_ = true;
+        changeAskedAt_ = now;
+        host_.Background(false);
+    }
+    return host_.InBackground() ? stillChanging("come back from the background") : true;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
@@ -49,6 +51,8 @@ TEST(ScriptParseTest, BadLinesAreNamedByFileAndLine) {
           Case{"wait-until home soon\n", "s.txt:1: the time-out"}, Case{"click\n", "s.txt:1: click needs"},
           Case{"tap 540\n", "s.txt:1: tap needs x and y"},
           Case{"tap 2000 100\n", "s.txt:1: tap point outside"},
+          Case{"background\n", "s.txt:1: background needs seconds"},
+          Case{"background -2\n", "s.txt:1: background needs seconds"},
           Case{"wait 1\njump\n", "s.txt:2: unknown action 'jump'"}}) {
         const auto parsed = ParseScript(c.text, "s.txt");
         EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << parsed.error;
@@ -82,6 +86,20 @@ class FakeHost : public ScriptHost {
         error = "no window";
         return false;
     }
+    // Like a window's events, a change asked for takes effect at the next Settle.
+    void Background(bool background) override {
+        asked.push_back(background);
+        change = background;
+    }
+    bool InBackground() const override { return away; }
+    void Settle() {
+        if (change)
+            away = *change;
+        change.reset();
+    }
+    std::vector<bool> asked;
+    std::optional<bool> change;
+    bool away = false;
     std::set<std::string> states;
     std::map<std::string, glm::vec2> widgets, pins;
     std::vector<SolutionTap> solution;
@@ -161,6 +179,28 @@ TEST_F(ScriptRunnerTest, SolutionTapsAreTimedFromTheLevelStart) {
     EXPECT_EQ(presses[0].second, glm::vec2(100, 100));
     EXPECT_NEAR(presses[0].first - start, 0.75, 0.26) << "applied in the frame after it was due";
     EXPECT_NEAR(presses[1].first - start, 2.25, 0.26);
+}
+
+TEST_F(ScriptRunnerTest, BackgroundStaysAwayForItsWallSecondsAndEndsOnceTheAppIsBack) {
+    auto parsed = ParseScript("background 0.2\ntap 10 20\n", "s.txt");
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.actions[0].verb, ScriptAction::Verb::Background);
+    ScriptRunner runner(parsed.actions, "s.txt", host);
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+    // Game time stands still while away: the runner is stepped at one game time throughout.
+    while (engine::ScriptedInput::pending() == 0 && !runner.failed() && elapsed() < std::chrono::seconds(3)) {
+        runner.Step(0.0);
+        if (host.change && !*host.change) {
+            EXPECT_GE(elapsed(), std::chrono::milliseconds(200)) << "asked back before its time";
+        }
+        host.Settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(runner.failed()) << runner.error();
+    EXPECT_EQ(host.asked, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(host.away);
+    EXPECT_EQ(engine::ScriptedInput::pending(), 2u) << "the next action's tap, queued once back";
 }
 
 }  // namespace

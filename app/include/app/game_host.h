@@ -19,10 +19,17 @@ class GameHost : public ScriptHost {
     std::optional<glm::vec2> PinPoint(std::string_view pin) const override;
     std::optional<std::pair<std::vector<SolutionTap>, double>> Solution() const override;
     bool Screenshot(const std::filesystem::path& file, std::string& error) override;
+    void Background(bool background) override;
+    bool InBackground() const override;
 
     /// How this run writes a PNG of the frame (windowed runs); without one, screenshots fail.
     void SetScreenshooter(std::function<bool(const std::filesystem::path&, std::string&)> shooter) {
         screenshooter_ = std::move(shooter);
+    }
+    /// How this run sends the app to the background (windowed runs: through the window's own
+    /// events); without one, the engine is paused directly.
+    void SetBackgrounder(std::function<void(bool background)> backgrounder) {
+        backgrounder_ = std::move(backgrounder);
     }
     /// Watches the game once per frame: level starts and endings.
     void Observe(double now);
@@ -32,6 +39,7 @@ class GameHost : public ScriptHost {
   private:
     engine::services::LocalStandIns standIns_;
     std::function<bool(const std::filesystem::path&, std::string&)> screenshooter_;
+    std::function<void(bool)> backgrounder_;
     std::vector<std::string> eventsPosted_;
     int levelsWon_ = 0;
     int levelsLost_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <glm/glm.hpp>
@@ -10,10 +11,10 @@
 
 /// One action of an input script; actions run in order, each when the one before is done.
 struct ScriptAction {
-    enum class Verb { Wait, WaitUntil, Click, TapPin, Tap, PlaySolution, Screenshot };
+    enum class Verb { Wait, WaitUntil, Click, TapPin, Tap, PlaySolution, Screenshot, Background };
     Verb verb = Verb::Wait;
     int line = 0;          ///< 1-based line of the script file
-    double seconds = 0.0;  ///< wait: game seconds; wait-until: time-out
+    double seconds = 0.0;  ///< wait: game seconds; wait-until: time-out; background: wall seconds
     std::string
         argument;  ///< wait-until: the state; click: the object path; tap-pin: the pin; screenshot: file
     glm::vec2 point{0.0f};  ///< tap: canvas point
@@ -51,6 +52,11 @@ class ScriptHost {
     virtual std::optional<std::pair<std::vector<SolutionTap>, double>> Solution() const = 0;
     /// Writes a PNG of this frame; false with a reason when the run cannot.
     virtual bool Screenshot(const std::filesystem::path& file, std::string& error) = 0;
+    /// Sends the app to the background (true) or brings it back (false), the way the platform
+    /// does; it may take effect a frame later.
+    virtual void Background(bool background) = 0;
+    /// Whether the app is in the background now.
+    virtual bool InBackground() const = 0;
 };
 
 /// Plays a script against a host, one step per frame, feeding taps through the scripted input.
@@ -68,6 +74,7 @@ class ScriptRunner {
     bool Fail(const ScriptAction& action, const std::string& why);
     bool Begin(const ScriptAction& action);
     bool Continue(const ScriptAction& action, double now);
+    bool ContinueBackground(const ScriptAction& action);
 
     std::vector<ScriptAction> actions_;
     std::string fileName_;
@@ -78,5 +85,8 @@ class ScriptRunner {
     std::vector<SolutionTap> solution_;
     std::size_t solutionNext_ = 0;
     double levelStart_ = 0.0;
+    std::chrono::steady_clock::time_point changeAskedAt_{};  // background: going or coming back
+    std::optional<std::chrono::steady_clock::time_point> backgroundSince_;
+    bool comingBack_ = false;
     std::string error_;
 };

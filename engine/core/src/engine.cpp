@@ -241,6 +241,9 @@ void Engine::OnComponentDestroyed(Component& component) {
 // ---- frame ----
 
 void Engine::RunFrame(float dt) {
+    // A paused app resumes where it stopped: nothing may catch up on the time it was away.
+    if (paused_)
+        return;
     if (frameCount_ > 0)
         time_ += dt;
     deltaTime_ = dt;
@@ -259,6 +262,23 @@ void Engine::RunFrame(float dt) {
     RunEndOfFrameWaits();
     RunDestroys();
     ++frameCount_;
+}
+
+void Engine::SetPaused(bool paused) {
+    if (paused == paused_)
+        return;
+    paused_ = paused;
+    // Handlers may create or destroy components; tell the ones there were when it happened.
+    std::vector<Handle<Component>> listeners;
+    for (Component* c : components_) {
+        if (c && !c->markedForDestroy_ && c->isActiveAndEnabled())
+            listeners.emplace_back(c);
+    }
+    for (auto& handle : listeners) {
+        Component* c = handle.get();
+        if (c && !c->markedForDestroy_ && c->isActiveAndEnabled())
+            c->OnApplicationPause(paused);
+    }
 }
 
 void Engine::RunHooks(FramePhase phase) {

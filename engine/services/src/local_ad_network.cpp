@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "event_log.h"
 #include "install_ids.h"
 
 namespace engine::services {
@@ -28,8 +29,11 @@ nlohmann::json OrNull(const auto& value) {
 
 LocalAdNetwork::LocalAdNetwork(const std::filesystem::path& dataDir, LocalAdSettings settings)
     : settings_(std::move(settings)),
+      log_(std::make_unique<EventLog>(dataDir)),
       advertisingId_(InstallId(dataDir, "advertising_id")),
       random_(settings_.seed) {}
+
+LocalAdNetwork::~LocalAdNetwork() = default;
 
 void LocalAdNetwork::SetCallbacks(AdNetworkCallbacks callbacks) {
     callbacks_ = std::move(callbacks);
@@ -261,6 +265,7 @@ AdImpression LocalAdNetwork::MakeImpression(AdUnit unit, bool demandOnly, const 
 
 void LocalAdNetwork::OnApplicationPause(bool paused) {
     paused_ = paused;
+    log_->Append("ads", paused ? "pause" : "resume");
 }
 
 void LocalAdNetwork::LoadConsentView(const std::string& type) {

@@ -114,6 +114,13 @@ class NullBackend final : public BackendService {
     std::string title_;
 };
 
+class NullHaptics final : public Haptics {
+  public:
+    void Init() override {}
+    void LightImpact() override {}
+    void MediumImpact() override {}
+};
+
 struct Registry {
     std::shared_ptr<AdNetwork> ads = std::make_shared<NullAds>();
     std::shared_ptr<MessagingAnalytics> messaging = std::make_shared<NullMessaging>();
@@ -121,6 +128,7 @@ struct Registry {
     std::shared_ptr<GameAnalytics> analytics = std::make_shared<NullAnalytics>();
     std::shared_ptr<Attribution> attribution = std::make_shared<NullAttribution>();
     std::shared_ptr<BackendService> backend = std::make_shared<NullBackend>();
+    std::shared_ptr<Haptics> haptics = std::make_shared<NullHaptics>();
 };
 
 Registry& registry() {
@@ -153,6 +161,9 @@ Attribution& Services::Attributions() {
 BackendService& Services::Backend() {
     return *registry().backend;
 }
+Haptics& Services::Haptic() {
+    return *registry().haptics;
+}
 
 void Services::SetAds(std::shared_ptr<AdNetwork> s) {
     Install<AdNetwork, NullAds>(registry().ads, std::move(s));
@@ -171,6 +182,9 @@ void Services::SetAttribution(std::shared_ptr<Attribution> s) {
 }
 void Services::SetBackend(std::shared_ptr<BackendService> s) {
     Install<BackendService, NullBackend>(registry().backend, std::move(s));
+}
+void Services::SetHaptics(std::shared_ptr<Haptics> s) {
+    Install<Haptics, NullHaptics>(registry().haptics, std::move(s));
 }
 
 void Services::ResetForTests() {

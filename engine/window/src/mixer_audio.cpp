@@ -129,4 +129,13 @@ std::shared_ptr<AudioBackend> OpenAudio(std::string& note) {
     return std::make_shared<SilentAudioBackend>();
 }
 
+void PauseAudio(bool paused) {
+    if (Mix_QuerySpec(nullptr, nullptr, nullptr) == 0)
+        return;
+    if (paused)
+        Mix_Pause(-1);
+    else
+        Mix_Resume(-1);
+}
+
 }  // namespace engine::window

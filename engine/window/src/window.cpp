@@ -135,9 +135,11 @@ bool Window::PumpEvents() {
                 SetPaused(false);
                 break;
             case SDL_WINDOWEVENT:
+                // Focus is not asked: a desktop window behind another one keeps playing.
                 if (event.window.event == SDL_WINDOWEVENT_MINIMIZED)
                     SetPaused(true);
-                else if (event.window.event == SDL_WINDOWEVENT_RESTORED)
+                else if (event.window.event == SDL_WINDOWEVENT_RESTORED ||
+                         event.window.event == SDL_WINDOWEVENT_MAXIMIZED)
                     SetPaused(false);
                 else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && onResize_)
                     onResize_();
@@ -148,6 +150,18 @@ bool Window::PumpEvents() {
         }
     }
     return !quit_;
+}
+
+void Window::PostMinimized(bool minimized) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = SDL_GetWindowID(window_);
+    event.window.event = minimized ? SDL_WINDOWEVENT_MINIMIZED : SDL_WINDOWEVENT_RESTORED;
+    SDL_PushEvent(&event);
+}
+
+void Window::WaitForEvents(int milliseconds) {
+    SDL_WaitEventTimeout(nullptr, milliseconds);
 }
 
 void Window::Present() {

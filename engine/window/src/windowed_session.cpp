@@ -8,8 +8,15 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/window/mixer_audio.h"
+#include "engine/window/rumble.h"
 
 namespace engine::window {
+namespace {
+
+// Longest sleep of a paused app between looks at its events.
+constexpr int kPausedWaitMilliseconds = 50;
+
+}  // namespace
 
 std::unique_ptr<WindowedSession> WindowedSession::Start(const WindowSettings& settings, std::string& error) {
     std::unique_ptr<WindowedSession> s(new WindowedSession());
@@ -24,17 +31,25 @@ std::unique_ptr<WindowedSession> WindowedSession::Start(const WindowSettings& se
     s->overlay_ =
         std::make_shared<AdOverlay>(window->pointerBackend(), [window] { return window->letterbox(); });
     s->window_->SetResizeHandler([raw = s.get()] { raw->FitToWindow(); });
+    s->window_->SetPauseHandler([raw = s.get()](bool paused) { raw->OnPause(paused); });
     s->FitToWindow();
     Input::Install();
     Input::SetBackend(s->overlay_);
     SetRenderer(s->renderer_);
     std::string note;
     Audio::SetBackend(OpenAudio(note));
+    std::string noRumble;
+    s->rumble_ = Rumble::Open(noRumble);
+    if (s->rumble_)
+        log::Info("haptics: rumble on " + s->rumble_->name());
+    else
+        log::Debug("haptics: " + noRumble);
     s->lastFrame_ = s->lastPresent_ = std::chrono::steady_clock::now();
     return s;
 }
 
 WindowedSession::~WindowedSession() {
+    SetHaptics(nullptr);
     SetRenderer(nullptr);
     Input::SetBackend(nullptr);
     Audio::SetBackend(nullptr);
@@ -43,20 +58,46 @@ WindowedSession::~WindowedSession() {
     window_.reset();
 }
 
+void WindowedSession::SetHaptics(services::LocalHaptics* haptics) {
+    if (haptics_)
+        haptics_->SetPulseSink({});
+    haptics_ = haptics;
+    if (haptics_ && rumble_)
+        haptics_->SetPulseSink(
+            [rumble = rumble_.get()](services::HapticImpact impact) { return rumble->Play(impact); });
+}
+
 void WindowedSession::FitToWindow() {
     Input::SetLetterbox(window_->letterbox());
     renderer_->SetDrawable(window_->drawableSize());
+}
+
+void WindowedSession::OnPause(bool paused) {
+    engine().SetPaused(paused);
+    PauseAudio(paused);
+    if (!paused)
+        resumed_ = true;
 }
 
 bool WindowedSession::BeginFrame() {
     if (!window_->PumpEvents())
         return false;
     const auto now = std::chrono::steady_clock::now();
-    const float elapsed = std::chrono::duration<float>(now - lastFrame_).count();
-    frameSeconds_ = std::clamp(elapsed, 0.001f, 0.1f);
+    if (resumed_) {
+        // The time away belongs to no frame: the first one back is an ordinary one.
+        resumed_ = false;
+        frameSeconds_ = 1.0f / static_cast<float>(targetFrameRate_ > 0 ? targetFrameRate_ : 60);
+    } else {
+        const float elapsed = std::chrono::duration<float>(now - lastFrame_).count();
+        frameSeconds_ = std::clamp(elapsed, 0.001f, 0.1f);
+    }
     lastFrame_ = now;
     renderer_->SetOverlay(overlay_->Items());
     return true;
+}
+
+void WindowedSession::WaitWhilePaused() {
+    window_->WaitForEvents(kPausedWaitMilliseconds);
 }
 
 void WindowedSession::EndFrame() {
@@ -77,11 +118,14 @@ int RunWindowed(const WindowedRunOptions& options) {
         return 1;
     }
     session->SetAdNetwork(options.adNetwork);
-    session->SetPauseHandler(options.onPause);
     session->SetTargetFrameRate(options.targetFrameRate);
     Engine& e = engine::engine();
     bool shotTaken = options.screenshot.empty();
     while (session->BeginFrame()) {
+        if (e.paused()) {
+            session->WaitWhilePaused();
+            continue;
+        }
         e.RunFrame(session->frameSeconds());
         if (!shotTaken && e.time() >= options.screenshotAt) {
             shotTaken = true;

@@ -9,6 +9,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/services/services.h"
 #include "game/runtime/coroutine_utils.h"
 #include "game/runtime/plexo_assets.h"
 #include "game/runtime/plexo_utils.h"
@@ -48,7 +49,6 @@ float PopVolume(int pops) {
 }  // namespace
 
 std::unique_ptr<PhoneVibrationsManager> PhoneVibrationsManager::instance;
-std::shared_ptr<HapticsBackend> PhoneVibrationsManager::backend_;
 std::unique_ptr<SoundManager> SoundManager::instance;
 
 PhoneVibrationsManager& PhoneVibrationsManager::GetInstance() {
@@ -59,26 +59,18 @@ PhoneVibrationsManager& PhoneVibrationsManager::GetInstance() {
 
 void PhoneVibrationsManager::ResetForTests() {
     instance.reset();
-    backend_.reset();
-}
-
-void PhoneVibrationsManager::SetBackend(std::shared_ptr<HapticsBackend> backend) {
-    backend_ = std::move(backend);
 }
 
 void PhoneVibrationsManager::Init() {
-    if (backend_)
-        backend_->Init();
+    engine::services::Services::Haptic().Init();
 }
 
 void PhoneVibrationsManager::TriggerLightImpact() {
-    if (backend_)
-        backend_->LightImpact();
+    engine::services::Services::Haptic().LightImpact();
 }
 
 void PhoneVibrationsManager::TriggerMediumImpact() {
-    if (backend_)
-        backend_->MediumImpact();
+    engine::services::Services::Haptic().MediumImpact();
 }
 
 SoundManager& SoundManager::GetInstance() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,13 @@ TEST_F(LocalAdNetworkTest, PauseHoldsTheAdOnScreen) {
     ads.OnApplicationPause(false);
     Seconds(1.1);
     EXPECT_FALSE(ads.onScreen());
+    EXPECT_EQ(LogLines("ads", "pause").size(), 1u);
+    EXPECT_EQ(LogLines("ads", "resume").size(), 1u);
+    const auto lines = LogLines();
+    const auto at = [&](const char* kind) {
+        return std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l["kind"] == kind; });
+    };
+    EXPECT_LT(at("pause"), at("resume")) << "logged in the order they happened";
 }
 
 TEST_F(LocalAdNetworkTest, WithoutCloseAtEndTheAdWaitsForThePlayer) {

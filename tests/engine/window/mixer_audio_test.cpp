@@ -1,5 +1,6 @@
 #include "engine/window/mixer_audio.h"
 
+#include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,6 +49,23 @@ TEST_F(MixerAudioTest, PlaysClipsAsVoicesThatCanBeTurnedDownAndStopped) {
     backend->Stop(b);
     backend->Stop(12345);
     backend->SetVolume(12345, 1.0f);
+}
+
+TEST_F(MixerAudioTest, APauseHoldsEveryVoiceUntilTheResume) {
+    engine::window::PauseAudio(true);  // no device open yet: nothing to hold, nothing breaks
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string note;
+    auto backend = engine::window::OpenAudio(note);
+    if (dynamic_cast<engine::SilentAudioBackend*>(backend.get()))
+        GTEST_SKIP() << "the dummy audio driver is missing: " << note;
+    const engine::AudioClip clip = Beep();
+    backend->Play(clip, 1.0f, true);
+    backend->Play(clip, 1.0f, true);
+    engine::window::PauseAudio(true);
+    EXPECT_EQ(Mix_Paused(-1), 2);
+    engine::window::PauseAudio(false);
+    EXPECT_EQ(Mix_Paused(-1), 0);
+    EXPECT_EQ(Mix_Playing(-1), 2);
 }
 
 }  // namespace

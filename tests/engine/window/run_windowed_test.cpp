@@ -1,7 +1,11 @@
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/render/renderer.h"
@@ -11,6 +15,23 @@ namespace {
 
 using engine::window::RunWindowed;
 using engine::window::WindowedRunOptions;
+
+// Writes down the pauses it is told of.
+class PauseListener : public engine::ComponentOf<PauseListener> {
+  public:
+    explicit PauseListener(std::vector<bool>* told) : told_(told) {}
+    void OnApplicationPause(bool paused) override { told_->push_back(paused); }
+
+  private:
+    std::vector<bool>* told_;
+};
+
+void PushWindowEvent(Uint8 windowEvent) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = windowEvent;
+    SDL_PushEvent(&event);
+}
 
 class RunWindowedTest : public ::testing::Test {
   protected:
@@ -62,6 +83,34 @@ TEST_F(RunWindowedTest, StopsAtItsGameTimeOrWhenTheFrameCallbackSaysSo) {
     options.afterFrame = [&](double) { return ++frames < 3; };
     EXPECT_EQ(RunWindowed(options), 0);
     EXPECT_EQ(frames, 3);
+}
+
+TEST_F(RunWindowedTest, NoFrameRunsWhileMinimisedAndTheFirstOneBackIsAnOrdinaryFrame) {
+    std::vector<bool> told;
+    engine::engine().CreateGameObject("listener")->AddComponent<PauseListener>(&told);
+    std::vector<double> times;
+    std::thread restorer;
+    constexpr auto kAway = std::chrono::milliseconds(300);
+    WindowedRunOptions options;
+    options.targetFrameRate = 0;
+    options.afterFrame = [&](double now) {
+        times.push_back(now);
+        if (times.size() == 5) {
+            PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+            restorer = std::thread([kAway] {
+                std::this_thread::sleep_for(kAway);
+                PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+            });
+        }
+        return times.size() < 8;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunWindowed(options), 0);
+    restorer.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, kAway) << "the run waited for the window";
+    ASSERT_EQ(times.size(), 8u);
+    EXPECT_NEAR(times[5] - times[4], 1.0 / 60.0, 1e-6) << "the time away is no frame's time";
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
 }
 
 }  // namespace

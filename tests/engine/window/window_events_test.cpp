@@ -41,6 +41,24 @@ TEST_F(WindowEventsTest, MinimisingAndBackgroundingPauseOnceAndComingBackResumes
     EXPECT_EQ(pauses, (std::vector<bool>{true, false, true, false}));
 }
 
+TEST_F(WindowEventsTest, APostedMinimiseActsLikeTheRealOneAndFocusAloneNeverPauses) {
+    Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_TRUE(window->PumpEvents());
+    EXPECT_FALSE(window->paused()) << "a desktop window behind another one plays on";
+    window->PostMinimized(true);
+    EXPECT_TRUE(pauses.empty()) << "queued for the next pump";
+    EXPECT_TRUE(window->PumpEvents());
+    EXPECT_TRUE(window->paused());
+    // Brought back straight to a maximised window.
+    Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_MAXIMIZED);
+    EXPECT_TRUE(window->PumpEvents());
+    EXPECT_FALSE(window->paused());
+    window->PostMinimized(true);
+    window->PostMinimized(false);
+    EXPECT_TRUE(window->PumpEvents());
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false, true, false}));
+}
+
 TEST_F(WindowEventsTest, PointerEventsReachTheBackendAndQuitEndsThePump) {
     SDL_Event press{};
     press.type = SDL_MOUSEBUTTONDOWN;

@@ -65,7 +65,7 @@ class RecordingAudio : public engine::AudioBackend {
 };
 
 /// Counts the pulses.
-class RecordingHaptics : public HapticsBackend {
+class RecordingHaptics : public engine::services::Haptics {
   public:
     void Init() override { ++inits; }
     void LightImpact() override { ++light; }
@@ -108,7 +108,7 @@ class ScreensTest : public ::testing::Test {
         audio = std::make_shared<RecordingAudio>();
         engine::Audio::SetBackend(audio);
         haptics = std::make_shared<RecordingHaptics>();
-        PhoneVibrationsManager::SetBackend(haptics);
+        engine::services::Services::SetHaptics(haptics);
         engine::engine().CreateGameObject("Scheduler")->AddComponent<CoroutineUtils>();
         stage = engine::engine().CreateGameObject("Stage");
         UrlOpener::SetHandler([this](const std::string& url) { opened.push_back(url); });

@@ -97,9 +97,9 @@ TEST_F(SoundManagerTest, HapticsLayerPassesItsCallsToTheBackend) {
     EXPECT_EQ(haptics->inits, 1);
     EXPECT_EQ(haptics->medium, 1);
     EXPECT_EQ(haptics->light, 1);
-    PhoneVibrationsManager::SetBackend(nullptr);
+    engine::services::Services::SetHaptics(nullptr);
     layer.TriggerLightImpact();
-    EXPECT_EQ(haptics->light, 1) << "no backend, no pulse and no crash";
+    EXPECT_EQ(haptics->light, 1) << "no haptics wired, no pulse and no crash";
 }
 
 }  // namespace

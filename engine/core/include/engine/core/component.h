@@ -48,6 +48,8 @@ class Component : public Object {
     virtual void OnDestroy() {}
     virtual void OnEnable() {}
     virtual void OnDisable() {}
+    /// The app went to the background (true) or came back (false); see Engine::SetPaused.
+    virtual void OnApplicationPause(bool) {}
 
   protected:
     Component() = default;

@@ -34,7 +34,8 @@ class FixedStepper {
 ///
 /// A frame: input hooks; Start of new components; fixed physics steps; Update in creation
 /// order; scheduler hooks and due timed waits; tween hooks; scene loading; render hooks;
-/// end-of-frame hooks, end-of-frame waits, then deferred destroys.
+/// end-of-frame hooks, end-of-frame waits, then deferred destroys. While the app is paused a
+/// frame does nothing at all.
 class Engine {
   public:
     /// Length of one physics step, seconds.
@@ -53,8 +54,16 @@ class Engine {
     std::uint64_t frameCount() const { return frameCount_; }
     void SetMaxFixedStepsPerFrame(int steps) { maxFixedSteps_ = steps; }
 
-    /// Runs one frame of `dt` seconds.
+    /// Runs one frame of `dt` seconds; while paused, does nothing and game time stands still.
     void RunFrame(float dt);
+
+    // The app's pause: in the background or minimised it neither steps nor keeps time.
+    /// True while the app is in the background.
+    bool paused() const { return paused_; }
+    /// Sends the app to the background (true) or brings it back (false). The platform calls it
+    /// from its own events (window minimised, app backgrounded, page hidden); each change is told
+    /// to the active and enabled components through OnApplicationPause, in creation order.
+    void SetPaused(bool paused);
 
     // Objects.
     /// A new empty object at the root of the active scene.
@@ -152,6 +161,7 @@ class Engine {
     std::uint64_t frameCount_ = 0;
     double fixedAccumulator_ = 0.0;
     int maxFixedSteps_ = 5;
+    bool paused_ = false;
     bool shuttingDown_ = false;
 
     std::unique_ptr<Scene> active_;

@@ -13,6 +13,8 @@
 
 namespace engine::services {
 
+class EventLog;
+
 /// How the local ad network behaves; the failure settings produce no-fill and failed shows on purpose.
 struct LocalAdSettings {
     double loadDelaySeconds = 1.0;     ///< from a load request to its answer, game seconds
@@ -37,7 +39,8 @@ struct AdOnScreen {
     double lengthSeconds = 0.0;          ///< its length, game seconds
 };
 
-/// An ad network on this machine: ads are full-screen placeholders that play in game time.
+/// An ad network on this machine: ads are full-screen placeholders that play in game time. The
+/// app's pauses and resumes go to the stand-ins' event log.
 class LocalAdNetwork final : public AdNetwork {
   public:
     /// Error code of a show with nothing loaded.
@@ -47,6 +50,7 @@ class LocalAdNetwork final : public AdNetwork {
 
     /// `dataDir` keeps the advertising identifier of this install.
     LocalAdNetwork(const std::filesystem::path& dataDir, LocalAdSettings settings = {});
+    ~LocalAdNetwork() override;
 
     void SetCallbacks(AdNetworkCallbacks callbacks) override;
     void SetClientSideCallbacks(bool clientSide) override;
@@ -88,6 +92,7 @@ class LocalAdNetwork final : public AdNetwork {
     void Emit(std::function<void()> call);
 
     LocalAdSettings settings_;
+    std::unique_ptr<EventLog> log_;
     std::string advertisingId_;
     AdNetworkCallbacks callbacks_;
     Random random_;

@@ -8,6 +8,7 @@
 #include "engine/services/local_attribution.h"
 #include "engine/services/local_backend_service.h"
 #include "engine/services/local_game_analytics.h"
+#include "engine/services/local_haptics.h"
 #include "engine/services/local_messaging.h"
 #include "engine/services/local_social.h"
 #include "engine/services/notification_library.h"
@@ -35,6 +36,7 @@ struct LocalStandIns {
     std::shared_ptr<LocalGameAnalytics> analytics;       ///< the game-analytics SDK
     std::shared_ptr<LocalAttribution> attribution;       ///< the attribution SDK
     std::shared_ptr<LocalBackendService> backend;        ///< the backend service
+    std::shared_ptr<LocalHaptics> haptics;               ///< the haptics facility
     NotificationLibraryBridge* notifications = nullptr;  ///< owned by the installed Android bridge
 };
 

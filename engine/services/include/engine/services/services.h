@@ -6,6 +6,7 @@
 #include "engine/services/attribution.h"
 #include "engine/services/backend_service.h"
 #include "engine/services/game_analytics.h"
+#include "engine/services/haptics.h"
 #include "engine/services/messaging.h"
 #include "engine/services/social.h"
 
@@ -27,8 +28,10 @@ class Services {
     static Attribution& Attributions();
     /// The backend service.
     static BackendService& Backend();
+    /// The haptics facility.
+    static Haptics& Haptic();
 
-    /// Wires a service in; nullptr puts the null one back. The same for the five below.
+    /// Wires a service in; nullptr puts the null one back. The same for the six below.
     static void SetAds(std::shared_ptr<AdNetwork> service);
     /// Wires the messaging-and-analytics SDK.
     static void SetMessaging(std::shared_ptr<MessagingAnalytics> service);
@@ -40,6 +43,8 @@ class Services {
     static void SetAttribution(std::shared_ptr<Attribution> service);
     /// Wires the backend service.
     static void SetBackend(std::shared_ptr<BackendService> service);
+    /// Wires the haptics facility.
+    static void SetHaptics(std::shared_ptr<Haptics> service);
 
     /// Back to null services; for test fixtures.
     static void ResetForTests();

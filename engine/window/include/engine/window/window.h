@@ -62,6 +62,13 @@ class Window {
     std::shared_ptr<PointerBackend> pointerBackend() const;
     /// Called when the app pauses or resumes; one call per change.
     void SetPauseHandler(PauseHandler handler) { onPause_ = std::move(handler); }
+    /// True between a minimise (or the app going to the background) and the return.
+    bool paused() const { return paused_; }
+    /// Queues the event a window manager sends when the window is minimised (true) or restored
+    /// (false); the next PumpEvents handles it like the real one. How a script backgrounds the app.
+    void PostMinimized(bool minimized);
+    /// Sleeps until an event arrives, at most `milliseconds`: the wait of a paused app.
+    void WaitForEvents(int milliseconds);
     /// Called after the window changed size.
     void SetResizeHandler(std::function<void()> handler) { onResize_ = std::move(handler); }
     /// "OpenGL ES 3.0" or "OpenGL 3.3 core": the kind of context made.

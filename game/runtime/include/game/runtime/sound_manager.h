@@ -18,37 +18,14 @@ class AudioSource;
 /// Which setting a settings switch drives.
 enum class SettingSwitchType { Sound = 0, Vibration = 1, Music = 2 };
 
-/// The platform's haptic pulses.
-class HapticsBackend {
-  public:
-    virtual ~HapticsBackend() = default;
-    /// Prepares the haptics support; may do nothing.
-    virtual void Init() = 0;
-    /// A light impact.
-    virtual void LightImpact() = 0;
-    /// A medium impact.
-    virtual void MediumImpact() = 0;
-};
-
-/// Desktop and headless haptics: there is no motor, so every pulse is dropped.
-class NoHapticsBackend : public HapticsBackend {
-  public:
-    void Init() override {}
-    void LightImpact() override {}
-    void MediumImpact() override {}
-};
-
-/// The thin layer over the haptics backend.
+/// The thin layer over the haptics facility that the program wires into the services.
 class PhoneVibrationsManager {
   public:
     /// The single haptics layer.
     static PhoneVibrationsManager& GetInstance();
     static void ResetForTests();
 
-    /// Pulses go to `backend` from now on; nullptr goes back to no haptics.
-    static void SetBackend(std::shared_ptr<HapticsBackend> backend);
-
-    /// Asks the backend to initialise its haptics support.
+    /// Asks the haptics facility to initialise its support.
     void Init();
     /// One light impact.
     void TriggerLightImpact();
@@ -57,7 +34,6 @@ class PhoneVibrationsManager {
 
   private:
     static std::unique_ptr<PhoneVibrationsManager> instance;
-    static std::shared_ptr<HapticsBackend> backend_;
 };
 
 /// One-shot sounds by resource path, the background music, the haptic pulse, and the sound,

@@ -18,7 +18,7 @@ class SDKTest : public engine::ComponentOf<SDKTest> {
     /// Starts the facade.
     void Start() override;
     /// Forwards the app's pause (true) and resume (false).
-    void OnApplicationPause(bool isPaused);
+    void OnApplicationPause(bool isPaused) override;
     /// Shows a rewarded video and logs how it closed.
     void OnRewardVideoClick();
     /// Shows an interstitial and logs its completion.

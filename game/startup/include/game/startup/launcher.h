@@ -29,7 +29,7 @@ class Launcher : public engine::ComponentOf<Launcher> {
     /// Portrait, never sleeping, single touch, 60 frames per second.
     void GameSetting();
     /// Forwards the app's pause (true) and resume (false) to the SDK facade.
-    void OnApplicationPause(bool pause);
+    void OnApplicationPause(bool pause) override;
     /// Sets the bar's target.
     void SetPreLoaingProcess(float target);
 
