@@ -2,10 +2,12 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/camera.h"
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "game/gameplay/bomb_collision.h"
+#include "game/gameplay/feedback.h"
 #include "game/gameplay/game_zone.h"
 #include "game/gameplay/sensors.h"
 #include "game/gameplay/sphere_ctrls.h"
@@ -68,6 +70,8 @@ void BombExplorerManager::BombSmoke(glm::vec3 bombPosition) {
     engine::Handle<engine::GameObject> ref(smoke);
     UsingGos.push_back(ref);
     SoundManager::GetInstance().PlaySound(PlexoAssets::SOUND_Bomb);
+    if (engine::Camera* camera = engine::Camera::main())
+        CameraShake::Shake(*camera);
     if (CoroutineUtils* scheduler = CoroutineUtils::Instance()) {
         scheduler->Delay(3.0f, [ref] {
             if (_inst) {

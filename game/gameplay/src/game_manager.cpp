@@ -23,7 +23,9 @@
 #include "game/profile/user_info.h"
 #include "game/runtime/coroutine_utils.h"
 #include "game/runtime/debuger.h"
+#include "game/runtime/plexo_assets.h"
 #include "game/runtime/pool_utils.h"
+#include "game/runtime/sound_manager.h"
 #include "game/runtime/string_utils.h"
 #include "game/screens/ui_app_stars.h"
 #include "game/screens/ui_game_result.h"
@@ -142,6 +144,7 @@ void GameManager::Start() {
     UIHome::Instance().Show();
     SetLevel(true);
     RayPinsPause = true;
+    SoundManager::GetInstance().PlayMusic();
 }
 
 void GameManager::Update() {
@@ -337,6 +340,7 @@ void GameManager::ShowResultUI() {
     if (isWin)
         UserInfo::GetInstance().Level(UserInfo::GetInstance().Level() + 1);
     UIGameResult::Instance().Show(isWin);
+    SoundManager::GetInstance().PlaySound(isWin ? PlexoAssets::SOUND_Win : PlexoAssets::SOUND_Lose);
 }
 
 // Balls.
@@ -486,6 +490,7 @@ void GameManager::RayScreen() {
         return;
     pinsTrans.push_back(pin);
     pinsCanMove.push_back(TIME_PINS_MOVE);
+    SoundManager::GetInstance().PlaySound(PlexoAssets::SOUND_PinPull);
     HideUserGuide(pin->gameObject().name());
 }
 

@@ -272,6 +272,25 @@ void Polyline(engine::GameObject& parent, const std::string& name, const std::ve
     }
 }
 
+// A saw-tooth edge on both sides of a spike bar: a row of squares turned 45 degrees whose corners stand out
+// of the bar. Only drawn; the bar alone collides.
+void SpikeTeeth(engine::GameObject& parent, const std::string& name, glm::vec2 a, glm::vec2 b) {
+    constexpr float kTooth = 0.14f;
+    const glm::vec2 d = b - a;
+    const float length = glm::length(d);
+    const int count = std::max(1, static_cast<int>(length / kTooth));
+    engine::GameObject* row = Child(parent, name, (a + b) * 0.5f);
+    row->transform().SetLocalRotation(glm::angleAxis(std::atan2(d.y, d.x), glm::vec3(0, 0, 1)));
+    const float step = length / static_cast<float>(count);
+    for (int i = 0; i < count; ++i) {
+        const float x = -length * 0.5f + step * (static_cast<float>(i) + 0.5f);
+        engine::GameObject* tooth = Child(*row, "Tooth" + std::to_string(i), {x, 0.0f});
+        tooth->transform().SetLocalRotation(glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 0, 1)));
+        tooth->transform().SetLocalScale({step, step, kSlabDepth * 0.9f});
+        AddMesh(*tooth, engine::MeshKind::Box, "Material/Spike");
+    }
+}
+
 engine::GameObject* Sensor(engine::GameObject& parent, const std::string& name, glm::vec2 at, glm::vec2 size,
                            float depth = 1.0f) {
     engine::GameObject* go = Child(parent, name, at);
@@ -494,9 +513,11 @@ engine::GameObject* LevelBuilder::Build(const LevelFile& level) {
         BuildBomb(*root, "Bomb" + std::to_string(index++), bomb);
     index = 0;
     for (const json& spike : doc.value("spikes", json::array())) {
-        engine::GameObject* go = Bar(*root, "Spike" + std::to_string(index++), P(spike["from"]),
-                                     P(spike["to"]), 0.1f, false, "Material/Spike");
+        const std::string name = "Spike" + std::to_string(index++);
+        engine::GameObject* go =
+            Bar(*root, name, P(spike["from"]), P(spike["to"]), 0.1f, false, "Material/Spike");
         go->SetTag(GameZone::TAG_Thron);
+        SpikeTeeth(*root, name + "Teeth", P(spike["from"]), P(spike["to"]));
     }
     index = 0;
     for (const json& out : doc.value("outs", json::array())) {

@@ -4,8 +4,10 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "game/gameplay/bomb_collision.h"
+#include "game/gameplay/feedback.h"
 #include "game/gameplay/game_zone.h"
 #include "game/gameplay/sphere_ctrls.h"
+#include "game/runtime/plexo_assets.h"
 #include "game/runtime/sound_manager.h"
 
 engine::GameObject& SensedObject(engine::Collider& other) {
@@ -22,6 +24,7 @@ void BoxNeckCollision::OnTriggerEnter(engine::Collider& other) {
             return;
         if (ball->IsComplete()) {
             SoundManager::GetInstance().PlayVibration();
+            SoundManager::GetInstance().PlaySound(PlexoAssets::SOUND_CupClink);
             ball->isInBox = true;
             SphereIn(true);
         } else {
@@ -30,6 +33,9 @@ void BoxNeckCollision::OnTriggerEnter(engine::Collider& other) {
                 return;
             go.SetActive(false);
             ball->isEnd = true;
+            SoundManager::GetInstance().PlaySound(PlexoAssets::SOUND_BallLost);
+            if (auto* neck = gameObject().GetComponent<engine::BoxCollider>())
+                NeckFlash::Show(gameObject(), neck->size().x);
             SphereIn(false);
         }
     } else if (go.CompareTag(GameZone::TAG_Bomb)) {
@@ -48,6 +54,8 @@ void SphereEndCollision::OnTriggerEnter(engine::Collider& other) {
             return;
         go.SetActive(false);
         ball->isEnd = true;
+        if (!ball->isInBox)
+            SoundManager::GetInstance().PlaySound(PlexoAssets::SOUND_BallLost);
         SphereEnd(ball->isInBox);
     }
 }

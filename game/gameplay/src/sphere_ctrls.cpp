@@ -4,6 +4,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/tween/tween.h"
 #include "game/gameplay/game_zone.h"
 #include "game/runtime/coroutine_utils.h"
 #include "game/runtime/sound_manager.h"
@@ -39,7 +40,9 @@ void SphereCtrls::OnCollisionEnter(const engine::Collision& collision) {
         SphereCtrls* ball = other->GetComponent<SphereCtrls>();
         if (ball && !ball->IsComplete()) {
             SoundManager::GetInstance().PlayVibration();
+            SoundManager::GetInstance().PlayColourPop();
             ball->SetComplete();
+            ball->PopPulse();
         }
     }
     if (canSplit && other->CompareTag(GameZone::TAG_Thron) && !isEnd) {
@@ -59,6 +62,7 @@ void SphereCtrls::ResetSphere(bool isCompleted, bool isCanSplit) {
     SplitCall = {};
     SetTriggerVisible(false);
     SetFreezePosZ(true);
+    StopPulse();
     if (auto* body = selfRigidbody.get())
         body->WakeUp();
     if (isCompleted) {
@@ -66,6 +70,27 @@ void SphereCtrls::ResetSphere(bool isCompleted, bool isCanSplit) {
     } else {
         SetCommon();
     }
+}
+
+void SphereCtrls::PopPulse() {
+    engine::MeshRenderer* renderer = selfMeshRenderer.get();
+    if (!renderer)
+        return;
+    engine::Transform& mesh = renderer->transform();
+    StopPulse();
+    meshScale = mesh.localScale();
+    // Only the drawn ball swells; its collider keeps its size.
+    engine::tween::Scale(mesh, meshScale * POP_SCALE, POP_HALF_TIME)
+        .SetLoops(2, engine::tween::LoopType::Yoyo)
+        .SetLink(gameObject());
+}
+
+void SphereCtrls::StopPulse() {
+    engine::MeshRenderer* renderer = selfMeshRenderer.get();
+    if (!renderer || meshScale == glm::vec3(0.0f))
+        return;
+    engine::tween::Kill(renderer->transform());
+    renderer->transform().SetLocalScale(meshScale);
 }
 
 void SphereCtrls::SetTriggerVisible(bool triggerOn) {

@@ -1,7 +1,13 @@
 #include "game/runtime/sound_manager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/engine.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/services/services.h"
 #include "game/runtime/coroutine_utils.h"
@@ -14,6 +20,31 @@ namespace {
 // Preference keys of the two switches; the profile module names them too, but sits above this one.
 constexpr std::string_view kKeySoundEnable = "gamesound";
 constexpr std::string_view kKeyVibrateEnable = "gamevibrate";
+constexpr std::string_view kKeyMusicEnable = "gamemusic";
+
+// How loud each effect plays, and how many of it may sound at once: a pour of balls into the cup
+// is a shower of a few clinks, not a roar of a hundred.
+struct EffectMix {
+    float volume;
+    int voices;
+};
+
+EffectMix MixOf(const std::string& name) {
+    static const std::map<std::string, EffectMix> mixes = {
+        {PlexoAssets::SOUND_BtnClick, {0.6f, 3}},  {PlexoAssets::SOUND_Bomb, {1.0f, 3}},
+        {PlexoAssets::SOUND_PinPull, {0.7f, 3}},   {PlexoAssets::SOUND_ColourPop, {0.45f, 3}},
+        {PlexoAssets::SOUND_CupClink, {0.55f, 4}}, {PlexoAssets::SOUND_BallLost, {0.9f, 2}},
+        {PlexoAssets::SOUND_Win, {0.8f, 1}},       {PlexoAssets::SOUND_Lose, {0.8f, 1}},
+    };
+    const auto it = mixes.find(name);
+    return it != mixes.end() ? it->second : EffectMix{1.0f, SoundManager::MAX_EFFECT_VOICES};
+}
+
+// A pop for each ball turned in one frame would be a roar; the one pop grows instead, up to twice.
+float PopVolume(int pops) {
+    return MixOf(PlexoAssets::SOUND_ColourPop).volume *
+           std::min(2.0f, 1.0f + 0.35f * std::log2(static_cast<float>(pops)));
+}
 
 }  // namespace
 
@@ -52,6 +83,7 @@ void SoundManager::ResetForTests() {
     instance.reset();
     SoundEnable = true;
     VibrateEnable = true;
+    MusicEnable = true;
 }
 
 void SoundManager::Register(engine::Transform* stageTransform) {
@@ -59,6 +91,7 @@ void SoundManager::Register(engine::Transform* stageTransform) {
     // Anything stored other than 1 counts as off.
     SetSound(engine::PlayerPrefs::GetInt(kKeySoundEnable, 1) == 1);
     SetVibration(engine::PlayerPrefs::GetInt(kKeyVibrateEnable, 1) == 1);
+    SetMusic(engine::PlayerPrefs::GetInt(kKeyMusicEnable, 1) == 1);
 }
 
 void SoundManager::SetSound(bool enable) {
@@ -69,8 +102,24 @@ void SoundManager::SetVibration(bool enable) {
     VibrateEnable = enable;
 }
 
+void SoundManager::SetMusic(bool enable) {
+    MusicEnable = enable;
+    if (enable) {
+        if (musicWanted_)
+            PlayMusic();
+        return;
+    }
+    if (engine::AudioSource* music = music_.get())
+        PlexoUtils::Destroy(&music->gameObject());
+    music_ = {};
+    DropFinishedVoices();
+}
+
 void SoundManager::SetSetting(SettingSwitchType type, bool isOn) {
     switch (type) {
+        case SettingSwitchType::Music:
+            SetMusic(isOn);
+            break;
         case SettingSwitchType::Vibration:
             SetVibration(isOn);
             break;
@@ -87,22 +136,106 @@ void SoundManager::PlayBtnClick() {
 void SoundManager::PlaySound(const std::string& name) {
     if (!SoundEnable)
         return;
+    DropFinishedVoices();
+    const EffectMix mix = MixOf(name);
+    int effects = 0;
+    int same = 0;
+    for (const Voice& voice : voices_) {
+        if (voice.source != music_) {
+            ++effects;
+            same += voice.name == name ? 1 : 0;
+        }
+    }
+    if (same >= mix.voices || effects >= MAX_EFFECT_VOICES)
+        return;
+    StartVoice(name, mix.volume, false);
+}
+
+void SoundManager::PlayColourPop() {
+    if (!SoundEnable)
+        return;
+    const std::uint64_t frame = engine::engine().frameCount();
+    if (frame == popFrame_ && pop_) {
+        ++popsThisFrame_;
+        for (Voice& voice : voices_) {
+            if (voice.source == pop_)
+                voice.volume = PopVolume(popsThisFrame_);
+        }
+        Remix();
+        return;
+    }
+    popFrame_ = frame;
+    popsThisFrame_ = 1;
+    const std::size_t before = voices_.size();
+    PlaySound(PlexoAssets::SOUND_ColourPop);
+    pop_ = voices_.size() > before ? voices_.back().source : engine::Handle<engine::AudioSource>{};
+}
+
+void SoundManager::PlayMusic() {
+    musicWanted_ = true;
+    if (!MusicEnable || music_)
+        return;
+    DropFinishedVoices();
+    music_ = StartVoice(PlexoAssets::SOUND_Music, MUSIC_VOLUME, true);
+}
+
+const std::shared_ptr<engine::AudioClip>& SoundManager::Clip(const std::string& name) {
     std::shared_ptr<engine::AudioClip>& clip = list[name];
     if (!clip)
         clip = ResourcesUtils::GetInstance().Load<engine::AudioClip>(name);
+    return clip;
+}
+
+float SoundManager::Peak(const std::string& name) {
+    const auto known = peaks_.find(name);
+    if (known != peaks_.end())
+        return known->second;
+    int peak = 0;
+    if (const auto& clip = Clip(name)) {
+        for (const std::int16_t sample : clip->data())
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    return peaks_[name] = static_cast<float>(peak) / 32768.0f;
+}
+
+engine::AudioSource* SoundManager::StartVoice(const std::string& name, float volume, bool loop) {
+    const std::shared_ptr<engine::AudioClip>& clip = Clip(name);
     engine::GameObject* go = PlexoUtils::Create(name, stage);
     auto* source = go->AddComponent<engine::AudioSource>();
     source->SetClip(clip);
-    source->SetLoop(false);
-    source->SetVolume(1.0f);
-    source->Play();
+    source->SetLoop(loop);
+    source->SetVolume(volume);
     const float length = clip ? clip->length() : 0.0f;
+    const double end = loop ? std::numeric_limits<double>::infinity() : engine::engine().time() + length;
+    voices_.push_back({engine::Handle<engine::AudioSource>(source), name, volume, Peak(name), end});
+    Remix();
+    source->Play();
+    if (loop)
+        return source;
     engine::Handle<engine::GameObject> handle(go);
     if (CoroutineUtils* scheduler = CoroutineUtils::Instance()) {
         scheduler->Delay(length, [handle] { PlexoUtils::Destroy(handle); });
     } else {
         // Without the scheduler the object would never go away; drop it with its frame instead.
         PlexoUtils::Destroy(handle);
+    }
+    return source;
+}
+
+void SoundManager::DropFinishedVoices() {
+    const double now = engine::engine().time();
+    std::erase_if(voices_, [now](const Voice& voice) { return !voice.source || voice.end <= now; });
+}
+
+void SoundManager::Remix() {
+    float total = 0.0f;
+    for (const Voice& voice : voices_)
+        total += voice.volume * voice.peak;
+    // The peaks can only add up to their sum, so keeping that sum under full scale cannot clip.
+    const float gain = total > MIX_HEADROOM ? MIX_HEADROOM / total : 1.0f;
+    for (const Voice& voice : voices_) {
+        if (engine::AudioSource* source = voice.source.get())
+            source->SetVolume(voice.volume * gain);
     }
 }
 

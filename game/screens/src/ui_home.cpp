@@ -1,12 +1,17 @@
 #include "game/screens/ui_home.h"
 
 #include <memory>
+#include <string>
 
 #include "engine/tween/tween.h"
+#include "engine/ui/localization.h"
+#include "engine/ui/text.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/game_zone.h"
+#include "game/profile/user_info.h"
 #include "game/runtime/plexo_utils.h"
 #include "game/runtime/sound_manager.h"
+#include "game/runtime/string_utils.h"
 #include "game/screens/ui_gaming.h"
 #include "game/screens/ui_setting.h"
 #include "game/screens/url_opener.h"
@@ -40,6 +45,8 @@ void UIHome::Init(engine::GameObject* root) {
     screens::OnClick("Bg", root, [] { Instance().ClickStart(); });
     screens::OnClick("TopLeft/settingsbtn", root, [] { Instance().ClickSetting(); });
     screens::OnClick("TopRight/appstarsbtn", root, [] { Instance().ClickAppStars(); });
+    levelShow = screens::ChildComponent<engine::Text>("levelpill/levelshow", root);
+    coinTotal = screens::ChildComponent<engine::Text>("coins/cointotal", root);
     if (engine::GameObject* prompt = PlexoUtils::GetChild("starttext", root)) {
         engine::Transform& t = prompt->transform();
         engine::tween::LocalMoveY(t, t.localPosition().y - kPromptDrop, kPromptSeconds)
@@ -49,7 +56,18 @@ void UIHome::Init(engine::GameObject* root) {
 }
 
 void UIHome::Show() {
+    UpdateProgress();
     Visible(true);
+}
+
+void UIHome::UpdateProgress() {
+    UserInfo& user = UserInfo::GetInstance();
+    if (engine::Text* label = levelShow.get()) {
+        label->SetText(StringUtils::ConnectString(
+            {engine::Localization::GetTranslation("levelshow"), " ", std::to_string(user.Level())}));
+    }
+    if (engine::Text* coins = coinTotal.get())
+        coins->SetText(std::to_string(user.Coin()));
 }
 
 void UIHome::Hide() {

@@ -66,6 +66,8 @@ void UISetting::Init(engine::GameObject* root) {
                      SoundManager::SoundEnable, KeysHelper::KEY_SoundEnable);
     vibrationSwitch.Init(PlexoUtils::GetChild("Top/vibrationbtn", root), SettingSwitchType::Vibration,
                          SoundManager::VibrateEnable, KeysHelper::KEY_VibrateEnable);
+    musicSwitch.Init(PlexoUtils::GetChild("Top/musicbtn", root), SettingSwitchType::Music,
+                     SoundManager::MusicEnable, KeysHelper::KEY_MusicEnable);
     screens::OnClick("Top/appstarbtn", root, [] { Instance().ClickAppStars(); });
 }
 

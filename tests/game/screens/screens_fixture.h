@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -32,16 +33,17 @@
 
 namespace screens_test {
 
-/// Serves a half-second clip for every sound path and counts the loads.
+/// Serves a half-second clip for every sound path, every sample at `sample`, and counts the loads.
 class ClipLoader : public engine::content::ResourceLoader {
   public:
     std::shared_ptr<engine::content::Asset> Load(std::string_view path, std::type_index type) override {
         if (type != std::type_index(typeid(engine::AudioClip)))
             return nullptr;
         loads.emplace_back(path);
-        return std::make_shared<engine::AudioClip>(1000, 1, std::vector<std::int16_t>(500, 0));
+        return std::make_shared<engine::AudioClip>(1000, 1, std::vector<std::int16_t>(500, sample));
     }
     std::vector<std::string> loads;
+    std::int16_t sample = 0;
 };
 
 /// Remembers every voice started.
@@ -50,12 +52,16 @@ class RecordingAudio : public engine::AudioBackend {
     std::uint64_t Play(const engine::AudioClip&, float volume, bool loop) override {
         volumes.push_back(volume);
         loops.push_back(loop);
+        current[volumes.size()] = volume;
         return volumes.size();
     }
-    void SetVolume(std::uint64_t, float) override {}
-    void Stop(std::uint64_t) override {}
+    void SetVolume(std::uint64_t voice, float volume) override { current[voice] = volume; }
+    void Stop(std::uint64_t voice) override { current.erase(voice); }
+    /// The volume each voice started at, in order.
     std::vector<float> volumes;
     std::vector<bool> loops;
+    /// The volume of each voice now, until it is stopped.
+    std::map<std::uint64_t, float> current;
 };
 
 /// Counts the pulses.

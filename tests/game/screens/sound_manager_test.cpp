@@ -103,3 +103,84 @@ TEST_F(SoundManagerTest, HapticsLayerPassesItsCallsToTheBackend) {
 }
 
 }  // namespace
+
+TEST_F(SoundManagerTest, EachEffectHasAVoiceLimitAndAllEffectsShareOne) {
+    SoundManager& sound = SoundManager::GetInstance();
+    sound.Register(&stage->transform());
+    struct Case {
+        const std::string& path;
+        int voices;
+    };
+    const Case cases[] = {{PlexoAssets::SOUND_CupClink, 4},
+                          {PlexoAssets::SOUND_PinPull, 3},
+                          {PlexoAssets::SOUND_Win, 1},
+                          {"Sound/Other", SoundManager::MAX_EFFECT_VOICES - 8}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < 30; ++i)
+            sound.PlaySound(c.path);
+        EXPECT_EQ(CountNamed(c.path), c.voices) << c.path;
+    }
+    sound.PlaySound(PlexoAssets::SOUND_Bomb);
+    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_Bomb), 0) << "every effect voice is taken";
+    Frames(40);
+    sound.PlaySound(PlexoAssets::SOUND_CupClink);
+    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_CupClink), 1) << "voices come free once their clips end";
+}
+
+TEST_F(SoundManagerTest, ManyColourPopsInOneFrameAreOneLouderPop) {
+    SoundManager& sound = SoundManager::GetInstance();
+    sound.Register(&stage->transform());
+    sound.PlayColourPop();
+    ASSERT_EQ(audio->volumes.size(), 1u);
+    const float single = audio->volumes[0];
+    for (int i = 0; i < 99; ++i)
+        sound.PlayColourPop();
+    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_ColourPop), 1);
+    EXPECT_GT(audio->current[1], single * 1.5f);
+    EXPECT_LE(audio->current[1], 1.0f);
+    Frames(1);
+    sound.PlayColourPop();
+    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_ColourPop), 2) << "a pop in the next frame is a pop of its own";
+    EXPECT_FLOAT_EQ(audio->volumes.back(), single);
+}
+
+TEST_F(SoundManagerTest, EverySoundAtOnceStaysUnderFullScale) {
+    loader->sample = 30000;  // each clip peaks at 92 % of full scale
+    SoundManager& sound = SoundManager::GetInstance();
+    sound.Register(&stage->transform());
+    sound.PlayMusic();
+    for (const std::string* path :
+         {&PlexoAssets::SOUND_BtnClick, &PlexoAssets::SOUND_Bomb, &PlexoAssets::SOUND_PinPull,
+          &PlexoAssets::SOUND_CupClink, &PlexoAssets::SOUND_BallLost, &PlexoAssets::SOUND_Win,
+          &PlexoAssets::SOUND_Lose}) {
+        for (int i = 0; i < 5; ++i)
+            sound.PlaySound(*path);
+    }
+    sound.PlayColourPop();
+    float sum = 0.0f;
+    for (const auto& [voice, volume] : audio->current)
+        sum += volume * 30000.0f / 32768.0f;
+    EXPECT_LE(sum, SoundManager::MIX_HEADROOM + 1e-4f);
+    EXPECT_GT(sum, SoundManager::MIX_HEADROOM * 0.99f) << "turned down no further than it must";
+}
+
+TEST_F(SoundManagerTest, MusicLoopsUnderItsOwnSwitchAndTheSoundSwitchLeavesIt) {
+    engine::PlayerPrefs::SetInt(KeysHelper::KEY_MusicEnable, 0);
+    SoundManager& sound = SoundManager::GetInstance();
+    sound.Register(&stage->transform());
+    EXPECT_FALSE(SoundManager::MusicEnable);
+    sound.PlayMusic();
+    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_Music), 0) << "stored off";
+    sound.SetSetting(SettingSwitchType::Music, true);
+    ASSERT_EQ(CountNamed(PlexoAssets::SOUND_Music), 1);
+    EXPECT_EQ(audio->loops.back(), true);
+    EXPECT_FLOAT_EQ(audio->volumes.back(), SoundManager::MUSIC_VOLUME);
+    sound.PlayMusic();
+    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_Music), 1) << "one loop, not two";
+    sound.SetSetting(SettingSwitchType::Sound, false);
+    Frames(120);
+    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_Music), 1) << "the sound switch is for the effects";
+    sound.SetSetting(SettingSwitchType::Music, false);
+    Frames(1);
+    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_Music), 0);
+}

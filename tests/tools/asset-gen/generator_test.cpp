@@ -80,6 +80,8 @@ const PictureCase kPictures[] = {
     {"Sprite/Icon/soundoff", 128, 128, Alpha::Shape},
     {"Sprite/Icon/vibrationon", 128, 128, Alpha::Shape},
     {"Sprite/Icon/vibrationoff", 128, 128, Alpha::Shape},
+    {"Sprite/Icon/musicon", 128, 128, Alpha::Shape},
+    {"Sprite/Icon/musicoff", 128, 128, Alpha::Shape},
     {"Sprite/Icon/switchon", 128, 128, Alpha::Shape},
     {"Sprite/Icon/switchoff", 128, 128, Alpha::Shape},
     {"Sprite/Icon/close", 128, 128, Alpha::Shape},
@@ -104,11 +106,14 @@ struct SoundCase {
     const char* path;
     double minSeconds;
     double maxSeconds;
+    std::uint32_t rate = 44100;
+    bool loops = false;  ///< ends where it starts instead of fading out
 };
 
 const SoundCase kSounds[] = {
-    {"Sound/BtnClick", 0.04, 0.09},
-    {"Sound/Bomb", 0.8, 1.2},
+    {"Sound/BtnClick", 0.04, 0.09},  {"Sound/Bomb", 0.8, 1.2},      {"Sound/PinPull", 0.15, 0.3},
+    {"Sound/ColourPop", 0.06, 0.15}, {"Sound/CupClink", 0.08, 0.2}, {"Sound/BallLost", 0.2, 0.45},
+    {"Sound/Win", 0.8, 1.6},         {"Sound/Lose", 0.8, 1.4},      {"Sound/Music", 15.0, 30.0, 22050, true},
 };
 
 TEST_F(GeneratedContent, RunsSucceedAndWriteNothingElse) {
@@ -169,32 +174,45 @@ TEST_F(GeneratedContent, SoundsAreMonoPcmWithinLengthAndHeadroom) {
         EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
         EXPECT_EQ(Le(wav, 4, 4), wav.size() - 8);
         EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
-        EXPECT_EQ(Le(wav, 16, 4), 16u);     // fmt chunk size
-        EXPECT_EQ(Le(wav, 20, 2), 1u);      // PCM
-        EXPECT_EQ(Le(wav, 22, 2), 1u);      // mono
-        EXPECT_EQ(Le(wav, 24, 4), 44100u);  // sample rate
-        EXPECT_EQ(Le(wav, 28, 4), 88200u);  // byte rate
-        EXPECT_EQ(Le(wav, 32, 2), 2u);      // block align
-        EXPECT_EQ(Le(wav, 34, 2), 16u);     // bits
+        EXPECT_EQ(Le(wav, 16, 4), 16u);         // fmt chunk size
+        EXPECT_EQ(Le(wav, 20, 2), 1u);          // PCM
+        EXPECT_EQ(Le(wav, 22, 2), 1u);          // mono
+        EXPECT_EQ(Le(wav, 24, 4), c.rate);      // sample rate
+        EXPECT_EQ(Le(wav, 28, 4), c.rate * 2);  // byte rate
+        EXPECT_EQ(Le(wav, 32, 2), 2u);          // block align
+        EXPECT_EQ(Le(wav, 34, 2), 16u);         // bits
         EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
         const std::uint32_t bytes = Le(wav, 40, 4);
         ASSERT_EQ(bytes, wav.size() - 44);
         const size_t count = bytes / 2;
-        const double seconds = static_cast<double>(count) / 44100.0;
+        const double seconds = static_cast<double>(count) / c.rate;
         EXPECT_GE(seconds, c.minSeconds);
         EXPECT_LE(seconds, c.maxSeconds);
         int peak = 0;
         int tail = 0;
+        int largestStep = 0;
         for (size_t i = 0; i < count; ++i) {
             const int s = static_cast<std::int16_t>(Le(wav, 44 + 2 * i, 2));
             peak = std::max(peak, std::abs(s));
-            if (i + 220 >= count) {
+            if (i + c.rate / 200 >= count) {
                 tail = std::max(tail, std::abs(s));
+            }
+            if (i > 0) {
+                largestStep =
+                    std::max(largestStep, std::abs(s - static_cast<std::int16_t>(Le(wav, 42 + 2 * i, 2))));
             }
         }
         EXPECT_LT(peak, 32767) << "a sample at full scale";
         EXPECT_GT(peak, 32767 / 3) << "too quiet";
-        EXPECT_LT(tail, 328) << "the last 5 ms should have faded out";
+        if (c.loops) {
+            // Wrapping from the last sample to the first must be no bigger a jump than the sound makes
+            // itself.
+            const int first = static_cast<std::int16_t>(Le(wav, 44, 2));
+            const int last = static_cast<std::int16_t>(Le(wav, 44 + 2 * (count - 1), 2));
+            EXPECT_LE(std::abs(first - last), largestStep) << "the loop clicks where it wraps";
+        } else {
+            EXPECT_LT(tail, 328) << "the last 5 ms should have faded out";
+        }
     }
 }
 

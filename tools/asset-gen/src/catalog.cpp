@@ -25,6 +25,13 @@ std::vector<AssetEntry> BuildCatalog() {
     std::vector<AssetEntry> c;
     c.push_back(Sound("Sound/BtnClick", MakeButtonClick));
     c.push_back(Sound("Sound/Bomb", MakeBombBlast));
+    c.push_back(Sound("Sound/PinPull", MakePinPull));
+    c.push_back(Sound("Sound/ColourPop", MakeColourPop));
+    c.push_back(Sound("Sound/CupClink", MakeCupClink));
+    c.push_back(Sound("Sound/BallLost", MakeBallLost));
+    c.push_back(Sound("Sound/Win", MakeWinJingle));
+    c.push_back(Sound("Sound/Lose", MakeLoseSting));
+    c.push_back(Sound("Sound/Music", MakeMusicLoop));
     const std::pair<const char*, HappyFace> happy[] = {{"happy0", HappyFace::Smiling},
                                                        {"happy1", HappyFace::Grinning},
                                                        {"happy2", HappyFace::StarEyes},
@@ -49,6 +56,8 @@ std::vector<AssetEntry> BuildCatalog() {
                                                   {"soundoff", Icon::SoundOff},
                                                   {"vibrationon", Icon::VibrationOn},
                                                   {"vibrationoff", Icon::VibrationOff},
+                                                  {"musicon", Icon::MusicOn},
+                                                  {"musicoff", Icon::MusicOff},
                                                   {"switchon", Icon::SwitchOn},
                                                   {"switchoff", Icon::SwitchOff},
                                                   {"close", Icon::Close},

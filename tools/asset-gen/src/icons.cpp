@@ -55,6 +55,15 @@ Shape Buzz(int side) {
     return Polyline({{x, 42.0}, {x + d, 52.0}, {x, 62.0}, {x + d, 72.0}, {x, 82.0}}, 7.0);
 }
 
+// Two beamed eighth notes.
+Shape Notes() {
+    const Shape heads = Union(Rotate(Ellipse({42.0, 88.0}, 15.0, 11.0), {42.0, 88.0}, -20.0),
+                              Rotate(Ellipse({88.0, 80.0}, 15.0, 11.0), {88.0, 80.0}, -20.0));
+    const Shape stems = Union(Line({55.0, 86.0}, {55.0, 34.0}, 7.0), Line({101.0, 78.0}, {101.0, 26.0}, 7.0));
+    const Shape beam = Grow(Polygon({{55.0, 30.0}, {101.0, 22.0}, {101.0, 36.0}, {55.0, 44.0}}), 1.5);
+    return Union({heads, stems, beam});
+}
+
 void DrawSwitch(Canvas& canvas, bool on) {
     const Shape track = RoundedRect(BoxAround(kC, 112.0, 64.0), 32.0);
     DropShadow(canvas, track, 3.0, 0.3);
@@ -146,6 +155,14 @@ Image DrawIcon(Icon icon) {
         case Icon::VibrationOff: {
             const Shape slash = Line({32.0, 28.0}, {96.0, 96.0}, 9.0);
             DrawGlyph(canvas, Union(Subtract(Phone(), Grow(slash, 6.0)), slash));
+            break;
+        }
+        case Icon::MusicOn:
+            DrawGlyph(canvas, Notes());
+            break;
+        case Icon::MusicOff: {
+            const Shape slash = Line({28.0, 26.0}, {100.0, 100.0}, 9.0);
+            DrawGlyph(canvas, Union(Subtract(Notes(), Grow(slash, 6.0)), slash));
             break;
         }
         case Icon::SwitchOn:

@@ -21,6 +21,8 @@ enum class Icon {
     SoundOff,
     VibrationOn,
     VibrationOff,
+    MusicOn,
+    MusicOff,
     SwitchOn,
     SwitchOff,
     Close,

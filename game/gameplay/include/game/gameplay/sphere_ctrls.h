@@ -79,6 +79,18 @@ class SphereCtrls : public engine::ComponentOf<SphereCtrls> {
     /// Pushes the ball: force factor BOMB_COMMON_FORCE / (distance + 1).
     void SetBeenAffectedByBomb(glm::vec3 forceDirection, float fromBombDistance);
 
+    /// A brief swell of the drawn ball, so a change of colour reads as a pop.
+    void PopPulse();
+
+    /// How much bigger the drawn ball swells at the top of its pop.
+    static constexpr float POP_SCALE = 1.35f;
+    /// Seconds the pop takes to swell, and as long again to settle back.
+    static constexpr float POP_HALF_TIME = 0.07f;
+
   private:
     void Resolve();
+    void StopPulse();
+
+    // The drawn ball's own scale, which a pulse returns to.
+    glm::vec3 meshScale{0.0f};
 };

@@ -7,6 +7,7 @@ class KeysHelper {
   public:
     static inline const std::string KEY_SoundEnable = "gamesound";
     static inline const std::string KEY_VibrateEnable = "gamevibrate";
+    static inline const std::string KEY_MusicEnable = "gamemusic";
     static inline const std::string KEY_PlayerLevel = "level";
     static inline const std::string KEY_PlayerCoins = "coin";
     static inline const std::string PLAYER_CREATE_TIME = "playercreatetime";

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
@@ -10,10 +12,11 @@
 
 namespace engine {
 class AudioClip;
-}
+class AudioSource;
+}  // namespace engine
 
 /// Which setting a settings switch drives.
-enum class SettingSwitchType { Sound = 0, Vibration = 1 };
+enum class SettingSwitchType { Sound = 0, Vibration = 1, Music = 2 };
 
 /// The thin layer over the haptics facility that the program wires into the services.
 class PhoneVibrationsManager {
@@ -33,8 +36,9 @@ class PhoneVibrationsManager {
     static std::unique_ptr<PhoneVibrationsManager> instance;
 };
 
-/// One-shot sounds by resource path, the haptic pulse, and the sound and vibration switches of
-/// the running game.
+/// One-shot sounds by resource path, the background music, the haptic pulse, and the sound,
+/// music and vibration switches of the running game. Effects share a fixed number of voices and
+/// are turned down together whenever their peaks could add up to full scale.
 class SoundManager {
   public:
     /// The single sound manager.
@@ -46,19 +50,35 @@ class SoundManager {
     static inline bool SoundEnable = true;
     /// Current vibration switch; read by the settings screen.
     static inline bool VibrateEnable = true;
+    /// Current music switch; read by the settings screen.
+    static inline bool MusicEnable = true;
 
-    /// Sets the parent of sound objects and loads both switches from the preferences.
+    /// Effect voices sounding at once, at most; an effect beyond them is not played.
+    static constexpr int MAX_EFFECT_VOICES = 12;
+    /// The sum of the peaks of everything sounding is kept under this share of full scale.
+    static constexpr float MIX_HEADROOM = 0.9f;
+    /// Volume of the music under the effects.
+    static constexpr float MUSIC_VOLUME = 0.3f;
+
+    /// Sets the parent of sound objects and loads the switches from the preferences.
     void Register(engine::Transform* stage);
-    /// Sets the sound switch.
+    /// Sets the sound switch (the effects; the music has its own).
     void SetSound(bool enable);
     /// Sets the vibration switch.
     void SetVibration(bool enable);
+    /// Sets the music switch, stopping the music at once or starting it again if it was playing.
+    void SetMusic(bool enable);
     /// Applies a switch of the settings screen.
     void SetSetting(SettingSwitchType type, bool isOn);
     /// The button click.
     void PlayBtnClick();
-    /// Plays the clip at resource path `name` once, on its own object removed after the clip's length.
+    /// Plays the clip at resource path `name` once, on its own object removed after the clip's length,
+    /// unless the sound is off or that sound already has as many voices as it may.
     void PlaySound(const std::string& name);
+    /// A grey ball turning coloured; many in one frame give one louder pop.
+    void PlayColourPop();
+    /// Starts the music loop (now if the music switch is on, else once it is turned on).
+    void PlayMusic();
     /// One light haptic impact while vibration is on.
     void PlayVibration();
 
@@ -68,5 +88,26 @@ class SoundManager {
     engine::Handle<engine::GameObject> stage;
 
   private:
+    struct Voice {
+        engine::Handle<engine::AudioSource> source;
+        std::string name;
+        float volume;  // before the mix gain
+        float peak;    // the clip's highest sample, as a share of full scale
+        double end;    // game time its clip has finished
+    };
+
+    const std::shared_ptr<engine::AudioClip>& Clip(const std::string& name);
+    float Peak(const std::string& name);
+    engine::AudioSource* StartVoice(const std::string& name, float volume, bool loop);
+    void DropFinishedVoices();
+    void Remix();
+
     static std::unique_ptr<SoundManager> instance;
+    std::vector<Voice> voices_;
+    std::map<std::string, float> peaks_;
+    engine::Handle<engine::AudioSource> music_;
+    bool musicWanted_ = false;
+    engine::Handle<engine::AudioSource> pop_;
+    std::uint64_t popFrame_ = 0;
+    int popsThisFrame_ = 0;
 };

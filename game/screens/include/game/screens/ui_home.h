@@ -3,6 +3,10 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 
+namespace engine {
+class Text;
+}
+
 /// The home screen lying over the built level: a tap anywhere starts playing.
 class UIHome {
   public:
@@ -12,7 +16,7 @@ class UIHome {
 
     /// Wires the screen's buttons and starts the start prompt's endless animation.
     void Init(engine::GameObject* root);
-    /// Shows the screen.
+    /// Shows the screen with the player's level and coins.
     void Show();
     /// Hides the screen.
     void Hide();
@@ -28,4 +32,11 @@ class UIHome {
 
     /// The screen's root.
     engine::Handle<engine::GameObject> thisObj;
+    /// "Level N": the level the player is on.
+    engine::Handle<engine::Text> levelShow;
+    /// The player's coins.
+    engine::Handle<engine::Text> coinTotal;
+
+  private:
+    void UpdateProgress();
 };

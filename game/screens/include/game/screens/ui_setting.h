@@ -53,4 +53,6 @@ class UISetting {
     UISettingSwitch soundSwitch;
     /// The vibration switch.
     UISettingSwitch vibrationSwitch;
+    /// The music switch.
+    UISettingSwitch musicSwitch;
 };

@@ -24,5 +24,19 @@ inline constexpr double kSoundPeak = 0.89;
 Pcm MakeButtonClick();
 /// A bomb blast (about 1 s): a noise burst under a falling low-pass filter and a low boom.
 Pcm MakeBombBlast();
+/// A pin starting to slide (about 0.2 s): a short upward swish.
+Pcm MakePinPull();
+/// A grey ball turning coloured (about 0.1 s): a soft rising pop.
+Pcm MakeColourPop();
+/// A ball passing the cup's neck (about 0.15 s): a glassy clink.
+Pcm MakeCupClink();
+/// A ball lost (about 0.35 s): a low thud.
+Pcm MakeBallLost();
+/// A win (about 1.3 s): a short rising jingle.
+Pcm MakeWinJingle();
+/// A loss (about 1.1 s): a short falling sting.
+Pcm MakeLoseSting();
+/// Background music: a seamless loop of eight bars (20 s) at 22,050 samples a second.
+Pcm MakeMusicLoop();
 
 }  // namespace tools::assetgen
