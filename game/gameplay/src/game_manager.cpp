@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs/player_prefs.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/tween/tween.h"
@@ -332,6 +333,9 @@ void GameManager::ShowFirework() {
 void GameManager::ShowResultUI() {
     UIResultShowing = true;
     UIGaming::Instance().canResetLevel = true;
+    // The raised level and the coins the result screen credits for the win are stored in one
+    // commit: a process killed on the result screen keeps both or neither.
+    engine::PlayerPrefs::Transaction together;
     if (isWin)
         UserInfo::GetInstance().Level(UserInfo::GetInstance().Level() + 1);
     UIGameResult::Instance().Show(isWin);
