@@ -13,6 +13,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/event_system.h"
 #include "game/backend/nimbo_event_call.h"
 #include "game/gameplay/bomb_collision.h"
 #include "game/gameplay/bomb_explorer_manager.h"
@@ -440,6 +441,9 @@ void GameManager::SphereEnd(bool isSphereInBox) {
 // Pins and hands.
 
 void GameManager::RayScreen() {
+    // A press on an open screen belongs to it, even when its click closed the screen this frame.
+    if (engine::EventSystem::PressOverUI())
+        return;
     if (!engine::Input::GetMouseButtonDown(0))
         return;
     engine::Camera* camera = mainCamera.get();

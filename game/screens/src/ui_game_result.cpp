@@ -291,7 +291,7 @@ void UIGameResult::ClickStart() {
 }
 
 void UIGameResult::GoGame(bool nextLevel) {
-    UIHome::Instance().Visible(false);
+    UIHome::Instance().Close();
     UIGaming::Instance().UpdateLevel();
     UIGaming::Instance().Visible(true);
     if (GameManager* manager = GameManager::Instance())
