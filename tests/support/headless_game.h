@@ -86,7 +86,9 @@ class HeadlessGame {
         std::map<std::string, int> values;
         sqlite3* db = nullptr;
         const auto file = dataDir() / "prefs.sqlite3";
-        if (std::filesystem::exists(file) &&
+        // Only once the game has its store open in WAL mode: a reader before that can make the
+        // game's own opening fail on a busy file.
+        if (std::filesystem::exists(file.string() + "-wal") &&
             sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_stmt* select = nullptr;
             if (sqlite3_prepare_v2(db, "SELECT key, value FROM prefs WHERE kind = 0", -1, &select, nullptr) ==
