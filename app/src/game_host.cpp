@@ -11,9 +11,12 @@
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/game_zone.h"
 #include "game/profile/user_info.h"
+#include "game/screens/ui_app_stars.h"
 #include "game/screens/ui_game_result.h"
 #include "game/screens/ui_gaming.h"
 #include "game/screens/ui_home.h"
+#include "game/screens/ui_net_error.h"
+#include "game/screens/ui_setting.h"
 
 namespace {
 
@@ -35,6 +38,30 @@ const engine::GameObject* TapTarget(const engine::GameObject& pin) {
             return &child->gameObject();
     }
     return nullptr;
+}
+
+// The names of the screens shown now, back to front as the scene orders them.
+std::vector<std::string> ScreensShown() {
+    const engine::Handle<engine::GameObject>* const screens[] = {
+        &UIHome::Instance().thisObj,       &UISetting::Instance().thisObj,  &UIGaming::Instance().thisObj,
+        &UIGameResult::Instance().thisObj, &UIAppStars::Instance().thisObj, &UINetError::Instance().thisObj,
+    };
+    std::vector<std::string> names;
+    for (const auto* screen : screens) {
+        if (Shown(*screen))
+            names.push_back((*screen)->name());
+    }
+    return names;
+}
+
+// The pins tapped in the level in play, in tap order.
+std::vector<std::string> PinsPulled(const GameManager* game) {
+    std::vector<std::string> names;
+    if (game) {
+        for (const engine::Transform* pin : game->pinsTrans)
+            names.push_back(pin->gameObject().name());
+    }
+    return names;
 }
 
 }  // namespace
@@ -165,6 +192,8 @@ std::string GameHost::ReportJson() const {
     report["levelsWon"] = levelsWon_;
     report["levelsLost"] = levelsLost_;
     report["eventsPosted"] = eventsPosted_;
+    report["screensShown"] = ScreensShown();
+    report["pinsPulled"] = PinsPulled(game);
     report["frames"] = e.frameCount();
     report["gameSeconds"] = e.time();
     return report.dump(2);

@@ -22,6 +22,14 @@ bool Number(const std::string& text, double& out) {
     return ec == std::errc() && ptr == end;
 }
 
+void Tap(glm::vec2 point, bool oneFrame) {
+    if (oneFrame) {
+        engine::ScriptedInput::TapInOneFrame(point);
+    } else {
+        engine::ScriptedInput::Tap(point);
+    }
+}
+
 bool KnownState(std::string_view state) {
     return std::find(std::begin(kScriptStates), std::end(kScriptStates), state) != std::end(kScriptStates);
 }
@@ -69,14 +77,16 @@ ScriptParse ParseScript(std::string_view text, const std::string& fileName) {
             a.argument = words[1];
         } else if (verb == "tap-pin") {
             a.verb = ScriptAction::Verb::TapPin;
-            if (args != 1)
-                return fail("tap-pin needs a pin name");
+            a.oneFrame = args == 2 && words[2] == kOneFrameTap;
+            if (args != 1 && !a.oneFrame)
+                return fail("tap-pin needs a pin name (and optionally one-frame)");
             a.argument = words[1];
         } else if (verb == "tap") {
             a.verb = ScriptAction::Verb::Tap;
+            a.oneFrame = args == 3 && words[3] == kOneFrameTap;
             double x = 0, y = 0;
-            if (args != 2 || !Number(words[1], x) || !Number(words[2], y))
-                return fail("tap needs x and y");
+            if ((args != 2 && !a.oneFrame) || !Number(words[1], x) || !Number(words[2], y))
+                return fail("tap needs x and y (and optionally one-frame)");
             if (x < 0 || x > 1080 || y < 0 || y > 1920)
                 return fail("tap point outside the 1080 x 1920 canvas");
             a.point = {static_cast<float>(x), static_cast<float>(y)};
@@ -144,11 +154,11 @@ bool ScriptRunner::Begin(const ScriptAction& action) {
             const auto point = host_.PinPoint(action.argument);
             if (!point)
                 return Fail(action, "no pin " + action.argument + " in the current level");
-            engine::ScriptedInput::Tap(*point);
+            Tap(*point, action.oneFrame);
             return true;
         }
         case Verb::Tap:
-            engine::ScriptedInput::Tap(action.point);
+            Tap(action.point, action.oneFrame);
             return true;
         case Verb::Screenshot: {
             std::string why;

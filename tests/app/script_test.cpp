@@ -22,10 +22,12 @@ TEST(ScriptParseTest, ReadsEveryVerbAndSkipsComments) {
         "tap-pin 0\n"
         "tap 540 1200\n"
         "play-solution\n"
-        "screenshot out/home.png\n",
+        "screenshot out/home.png\n"
+        "tap-pin 1 one-frame\n"
+        "tap 20 30 one-frame\n",
         "run.txt");
     ASSERT_EQ(parsed.error, "");
-    ASSERT_EQ(parsed.actions.size(), 8u);
+    ASSERT_EQ(parsed.actions.size(), 10u);
     using V = ScriptAction::Verb;
     EXPECT_EQ(parsed.actions[0].verb, V::Wait);
     EXPECT_EQ(parsed.actions[0].seconds, 1.5);
@@ -38,6 +40,12 @@ TEST(ScriptParseTest, ReadsEveryVerbAndSkipsComments) {
     EXPECT_EQ(parsed.actions[5].point, glm::vec2(540, 1200));
     EXPECT_EQ(parsed.actions[6].verb, V::PlaySolution);
     EXPECT_EQ(parsed.actions[7].argument, "out/home.png");
+    EXPECT_FALSE(parsed.actions[4].oneFrame);
+    EXPECT_FALSE(parsed.actions[5].oneFrame);
+    EXPECT_EQ(parsed.actions[8].argument, "1");
+    EXPECT_TRUE(parsed.actions[8].oneFrame);
+    EXPECT_EQ(parsed.actions[9].point, glm::vec2(20, 30));
+    EXPECT_TRUE(parsed.actions[9].oneFrame);
 }
 
 TEST(ScriptParseTest, BadLinesAreNamedByFileAndLine) {
@@ -53,6 +61,8 @@ TEST(ScriptParseTest, BadLinesAreNamedByFileAndLine) {
           Case{"tap 2000 100\n", "s.txt:1: tap point outside"},
           Case{"background\n", "s.txt:1: background needs seconds"},
           Case{"background -2\n", "s.txt:1: background needs seconds"},
+          Case{"tap 540 100 twice\n", "s.txt:1: tap needs x and y"},
+          Case{"tap-pin 0 slowly\n", "s.txt:1: tap-pin needs a pin name"},
           Case{"wait 1\njump\n", "s.txt:2: unknown action 'jump'"}}) {
         const auto parsed = ParseScript(c.text, "s.txt");
         EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << parsed.error;
@@ -144,6 +154,21 @@ TEST_F(ScriptRunnerTest, ClicksWaitsAndStates) {
     EXPECT_EQ(presses[0].second, glm::vec2(540, 960));
     EXPECT_EQ(presses[1].second, glm::vec2(10, 20));
     EXPECT_GE(presses[1].first - presses[0].first, 1.0);
+}
+
+TEST_F(ScriptRunnerTest, OneFrameTapsPressAndReleaseInTheSameFrame) {
+    host.pins["0"] = {300, 400};
+    auto parsed = ParseScript("tap-pin 0 one-frame\ntap 10 20 one-frame\ntap 30 40\n", "s.txt");
+    ScriptRunner runner(parsed.actions, "s.txt", host);
+    std::vector<std::size_t> eventsPerFrame;
+    for (int i = 0; i < 10 && !runner.finished(); ++i) {
+        engine::Engine::Instance().RunFrame(0.25f);
+        if (!engine::Input::pointerEvents().empty())
+            eventsPerFrame.push_back(engine::Input::pointerEvents().size());
+        runner.Step(engine::Engine::Instance().time());
+    }
+    EXPECT_TRUE(runner.finished()) << runner.error();
+    EXPECT_EQ(eventsPerFrame, (std::vector<std::size_t>{2, 2, 1, 1}));
 }
 
 TEST_F(ScriptRunnerTest, FailuresNameTheLine) {

@@ -18,7 +18,12 @@ struct ScriptAction {
     std::string
         argument;  ///< wait-until: the state; click: the object path; tap-pin: the pin; screenshot: file
     glm::vec2 point{0.0f};  ///< tap: canvas point
+    bool oneFrame = false;  ///< tap, tap-pin: press and release land in one frame
 };
+
+/// The word after a tap or tap-pin that makes its press and release land in one frame, as a click
+/// quicker than a frame does on a window.
+inline constexpr std::string_view kOneFrameTap = "one-frame";
 
 /// The actions, or an error naming the file and line.
 struct ScriptParse {

@@ -11,10 +11,15 @@ namespace {
 // Scripted events act as one more pointer, so a finger on the window cannot mix into them.
 constexpr int kScriptPointer = -2;
 
+struct Scripted {
+    PointerEvent event;
+    bool withNext = false;  // the next event lands in the same frame
+};
+
 struct State {
     std::shared_ptr<PointerBackend> backend;
     Letterbox letterbox;
-    std::deque<PointerEvent> script;
+    std::deque<Scripted> script;
     std::optional<int> primary;  // pointer id that owns the primary pointer while held
     glm::vec2 position{0.0f};
     bool down = false;
@@ -66,16 +71,17 @@ void RunInputPhase() {
             Apply(s, e.pointerId, e.kind, s.letterbox.WindowToCanvas(e.windowPixel));
         }
     }
-    if (!s.script.empty()) {
-        const PointerEvent e = s.script.front();
+    for (bool more = !s.script.empty(); more;) {
+        const Scripted e = s.script.front();
         s.script.pop_front();
-        Apply(s, kScriptPointer, e.kind, e.position);
+        Apply(s, kScriptPointer, e.event.kind, e.event.position);
+        more = e.withNext && !s.script.empty();
     }
 }
 
-void Queue(PointerEvent::Kind kind, glm::vec2 canvasPoint) {
+void Queue(PointerEvent::Kind kind, glm::vec2 canvasPoint, bool withNext = false) {
     Input::Install();
-    GetState().script.push_back({kind, canvasPoint});
+    GetState().script.push_back({{kind, canvasPoint}, withNext});
 }
 
 }  // namespace
@@ -146,6 +152,11 @@ void ScriptedInput::Release(glm::vec2 canvasPoint) {
 void ScriptedInput::Tap(glm::vec2 canvasPoint) {
     Press(canvasPoint);
     Release(canvasPoint);
+}
+
+void ScriptedInput::TapInOneFrame(glm::vec2 canvasPoint) {
+    Queue(PointerEvent::Kind::Down, canvasPoint, true);
+    Queue(PointerEvent::Kind::Up, canvasPoint);
 }
 
 std::size_t ScriptedInput::pending() {

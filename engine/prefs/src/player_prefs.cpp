@@ -23,6 +23,14 @@ PrefsStore& Store() {
 
 }  // namespace
 
+PlayerPrefs::Transaction::Transaction() {
+    Store().BeginBatch();
+}
+
+PlayerPrefs::Transaction::~Transaction() {
+    Store().EndBatch();
+}
+
 void PlayerPrefs::Open(const std::filesystem::path& dataDir) {
     auto store = PrefsStore::Open(dataDir / kFileName);
     State& state = Current();

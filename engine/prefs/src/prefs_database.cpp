@@ -160,7 +160,7 @@ PrefsDatabase::Opened PrefsDatabase::Open(const std::filesystem::path& file) {
     return result;
 }
 
-bool PrefsDatabase::Write(std::string_view key, const PrefsValue& value) {
+void PrefsDatabase::BindWrite(std::string_view key, const PrefsValue& value) {
     sqlite3_stmt* s = write_.get();
     BindText(s, 1, key);
     if (const int* i = std::get_if<int>(&value)) {
@@ -173,11 +173,19 @@ bool PrefsDatabase::Write(std::string_view key, const PrefsValue& value) {
         sqlite3_bind_int(s, 2, kKindText);
         BindText(s, 3, std::get<std::string>(value));
     }
-    return Run(s, [key] { return "save \"" + std::string(key) + "\""; });
+}
+
+void PrefsDatabase::BindDelete(std::string_view key) {
+    BindText(delete_.get(), 1, key);
+}
+
+bool PrefsDatabase::Write(std::string_view key, const PrefsValue& value) {
+    BindWrite(key, value);
+    return Run(write_.get(), [key] { return "save \"" + std::string(key) + "\""; });
 }
 
 bool PrefsDatabase::Delete(std::string_view key) {
-    BindText(delete_.get(), 1, key);
+    BindDelete(key);
     return Run(delete_.get(), [key] { return "delete \"" + std::string(key) + "\""; });
 }
 
@@ -185,18 +193,60 @@ bool PrefsDatabase::DeleteAll() {
     return Run(deleteAll_.get(), [] { return std::string("clear the store"); });
 }
 
-bool PrefsDatabase::Run(sqlite3_stmt* statement, const std::function<std::string()>& action) {
+bool PrefsDatabase::Commit(const PrefsChanges& changes) {
+    constexpr std::string_view kKept = "the changes are";
+    const auto action = [&changes] {
+        std::string keys;
+        for (const auto& [key, value] : changes.values)
+            keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+        if (!changes.clearAll)
+            return "save " + keys + " together";
+        return keys.empty() ? std::string("clear the store") : "clear the store and save " + keys;
+    };
+    // Immediate: a lock held elsewhere fails here, before anything is half written.
+    if (sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Fail(action(), sqlite3_errmsg(db_.get()), kKept);
+    if (changes.clearAll) {
+        if (auto error = Step(deleteAll_.get()))
+            return Fail(action(), *error, kKept);
+    }
+    for (const auto& [key, value] : changes.values) {
+        sqlite3_stmt* statement = value ? write_.get() : delete_.get();
+        if (value) {
+            BindWrite(key, *value);
+        } else {
+            BindDelete(key);
+        }
+        if (auto error = Step(statement))
+            return Fail(action(), *error, kKept);
+    }
+    if (sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Fail(action(), sqlite3_errmsg(db_.get()), kKept);
+    return true;
+}
+
+std::optional<std::string> PrefsDatabase::Step(sqlite3_stmt* statement) {
     const int rc = sqlite3_step(statement);
-    const std::string error = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_.get());
+    std::optional<std::string> error;
+    if (rc != SQLITE_DONE)
+        error = sqlite3_errmsg(db_.get());
     sqlite3_reset(statement);
     // The bindings point into the caller's strings.
     sqlite3_clear_bindings(statement);
-    if (rc == SQLITE_DONE)
-        return true;
+    return error;
+}
+
+bool PrefsDatabase::Run(sqlite3_stmt* statement, const std::function<std::string()>& action) {
+    if (auto error = Step(statement))
+        return Fail(action(), *error, "the change is");
+    return true;
+}
+
+bool PrefsDatabase::Fail(const std::string& action, const std::string& error, std::string_view kept) {
     if (sqlite3_get_autocommit(db_.get()) == 0)
         sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-    log::Error("Preferences: could not " + action() + " in " + file_.string() + " (" + error +
-               "); the change is kept for this run only");
+    log::Error("Preferences: could not " + action + " in " + file_.string() + " (" + error + "); " +
+               std::string(kept) + " kept for this run only");
     return false;
 }
 

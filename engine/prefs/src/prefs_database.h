@@ -6,12 +6,22 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/prefs/prefs_store.h"
 
 namespace engine {
+
+/// Changes held back for one commit: a clear of every key first, then each key's new value
+/// (nullopt: removed).
+struct PrefsChanges {
+    bool clearAll = false;
+    std::map<std::string, std::optional<PrefsValue>, std::less<>> values;
+
+    bool empty() const { return !clearAll && values.empty(); }
+};
 
 /// The SQLite file behind a PrefsStore: one table, statements prepared once.
 class PrefsDatabase {
@@ -35,6 +45,9 @@ class PrefsDatabase {
     bool Write(std::string_view key, const PrefsValue& value);
     bool Delete(std::string_view key);
     bool DeleteAll();
+    /// Commits every change in one transaction: the file keeps all of them or, after one error
+    /// line and a false return, none.
+    bool Commit(const PrefsChanges& changes);
 
   private:
     struct ConnectionCloser {
@@ -48,8 +61,14 @@ class PrefsDatabase {
 
     PrefsDatabase(std::filesystem::path file, Connection db) : file_(std::move(file)), db_(std::move(db)) {}
     int Prepare(const char* sql, Statement& out);
+    void BindWrite(std::string_view key, const PrefsValue& value);
+    void BindDelete(std::string_view key);
+    // Steps a bound statement and resets it; the error text when it failed.
+    std::optional<std::string> Step(sqlite3_stmt* statement);
     // Steps a write; on failure logs "could not <action>" with the reason.
     bool Run(sqlite3_stmt* statement, const std::function<std::string()>& action);
+    // Undoes an open transaction and logs "could not <action>" with the reason and what is `kept`.
+    bool Fail(const std::string& action, const std::string& error, std::string_view kept);
 
     std::filesystem::path file_;
     Connection db_;  // declared before the statements so it is closed after them

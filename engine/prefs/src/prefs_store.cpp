@@ -12,7 +12,11 @@ namespace engine {
 PrefsStore::PrefsStore(std::unique_ptr<PrefsDatabase> database, Values values)
     : database_(std::move(database)), values_(std::move(values)) {}
 
-PrefsStore::~PrefsStore() = default;
+PrefsStore::~PrefsStore() {
+    // A batch still open when the store closes would otherwise lose what it held back.
+    if (held_ && !held_->empty())
+        database_->Commit(*held_);
+}
 
 std::unique_ptr<PrefsStore> PrefsStore::InMemory() {
     return std::unique_ptr<PrefsStore>(new PrefsStore(nullptr, {}));
@@ -94,8 +98,11 @@ void PrefsStore::Set(std::string_view key, PrefsValue value) {
     } else {
         it->second = std::move(value);
     }
-    if (database_)
+    if (held_) {
+        held_->values.insert_or_assign(std::string(key), it->second);
+    } else if (database_) {
         database_->Write(key, it->second);
+    }
 }
 
 bool PrefsStore::HasKey(std::string_view key) const {
@@ -107,14 +114,34 @@ void PrefsStore::DeleteKey(std::string_view key) {
     if (it != values_.end())
         values_.erase(it);
     // Also when absent from memory: an earlier failed delete may have left it in the file.
-    if (database_)
+    if (held_) {
+        held_->values.insert_or_assign(std::string(key), std::nullopt);
+    } else if (database_) {
         database_->Delete(key);
+    }
 }
 
 void PrefsStore::DeleteAll() {
     values_.clear();
-    if (database_)
+    if (held_) {
+        held_->values.clear();
+        held_->clearAll = true;
+    } else if (database_) {
         database_->DeleteAll();
+    }
+}
+
+void PrefsStore::BeginBatch() {
+    if (batchDepth_++ == 0 && database_)
+        held_ = std::make_unique<PrefsChanges>();
+}
+
+void PrefsStore::EndBatch() {
+    if (batchDepth_ == 0 || --batchDepth_ > 0)
+        return;
+    const std::unique_ptr<PrefsChanges> changes = std::move(held_);
+    if (changes && !changes->empty())
+        database_->Commit(*changes);
 }
 
 }  // namespace engine

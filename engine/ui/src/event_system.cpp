@@ -16,6 +16,7 @@ namespace {
 struct State {
     Handle<GameObject> pressed;  // the handler object that took the press being held
     glm::vec2 pressPosition{0.0f};
+    bool pressOverUi = false;  // a press of this frame landed on a raycast target
     std::weak_ptr<int> hookToken;
 };
 
@@ -64,6 +65,7 @@ void Send(GameObject& target, F call) {
 
 void Press(State& s, glm::vec2 position) {
     GameObject* hit = EventSystem::Raycast(position);
+    s.pressOverUi = s.pressOverUi || hit != nullptr;
     GameObject* handler = EventSystem::GetEventHandler(hit);
     s.pressed = handler;
     s.pressPosition = position;
@@ -89,6 +91,7 @@ void Release(State& s, glm::vec2 position) {
 
 void RunInputPhase() {
     State& s = GetState();
+    s.pressOverUi = false;
     for (const PointerEvent& e : Input::pointerEvents()) {
         if (e.kind == PointerEvent::Kind::Down)
             Press(s, e.position);
@@ -126,6 +129,10 @@ GameObject* EventSystem::Raycast(glm::vec2 canvasPoint) {
             top = &g.gameObject();
     });
     return top;
+}
+
+bool EventSystem::PressOverUI() {
+    return GetState().pressOverUi;
 }
 
 GameObject* EventSystem::GetEventHandler(GameObject* object) {

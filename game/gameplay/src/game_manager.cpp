@@ -10,9 +10,11 @@
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs/player_prefs.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/event_system.h"
 #include "game/backend/nimbo_event_call.h"
 #include "game/gameplay/bomb_collision.h"
 #include "game/gameplay/bomb_explorer_manager.h"
@@ -337,6 +339,9 @@ void GameManager::ShowFirework() {
 void GameManager::ShowResultUI() {
     UIResultShowing = true;
     UIGaming::Instance().canResetLevel = true;
+    // The raised level and the coins the result screen credits for the win are stored in one
+    // commit: a process killed on the result screen keeps both or neither.
+    engine::PlayerPrefs::Transaction together;
     if (isWin)
         UserInfo::GetInstance().Level(UserInfo::GetInstance().Level() + 1);
     UIGameResult::Instance().Show(isWin);
@@ -471,6 +476,9 @@ engine::Transform* PinNearestTap(const engine::Ray& ray, const engine::RaycastHi
 }  // namespace
 
 void GameManager::RayScreen() {
+    // A press on an open screen belongs to it, even when its click closed the screen this frame.
+    if (engine::EventSystem::PressOverUI())
+        return;
     if (!engine::Input::GetMouseButtonDown(0))
         return;
     engine::Camera* camera = mainCamera.get();

@@ -60,8 +60,12 @@ void UIGameResultWin::Init(engine::GameObject* panel) {
 void UIGameResultWin::Show(int baseReward) {
     gameBaseReward = baseReward;
     GameFinalReward(baseReward);
+    creditedReward = 0;
     SetText(resultBaseRewardShow, StringUtils::ConnectString({"+", std::to_string(baseReward)}));
     SetText(adMoreRewardShow, std::to_string(baseReward * GameZone::PASS_LEVEL_AD_MORE_RATE));
+    // Credited as the screen opens, in the same commit as the raised level, so that leaving the
+    // game on this screen loses nothing.
+    CreditFinalReward();
 }
 
 void UIGameResultWin::ClickAd() {
@@ -72,8 +76,19 @@ void UIGameResultWin::ClickAd() {
 }
 
 void UIGameResultWin::AdCall(bool canGet) {
-    if (canGet)
-        GameFinalReward(gameBaseReward * GameZone::PASS_LEVEL_AD_MORE_RATE);
+    if (!canGet)
+        return;
+    GameFinalReward(gameBaseReward * GameZone::PASS_LEVEL_AD_MORE_RATE);
+    CreditFinalReward();
+}
+
+void UIGameResultWin::CreditFinalReward() {
+    const int owed = GameFinalReward() - creditedReward;
+    if (owed <= 0)
+        return;
+    UserInfo& user = UserInfo::GetInstance();
+    user.Coin(user.Coin() + owed);
+    creditedReward = GameFinalReward();
 }
 
 void UIGameResultWin::visible(bool visible) {
@@ -260,7 +275,7 @@ void UIGameResult::SelfBtnEnable() {
 
 void UIGameResult::ClickStart() {
     SoundManager::GetInstance().PlayBtnClick();
-    // One continue per result: a second tap before the screen goes would credit the coins again.
+    // One continue per result: a second tap before the screen goes would start a second level.
     if (engine::Button* bg = thisBtn.get())
         bg->SetInteractable(false);
     GameManager::RayPinsPause = false;
@@ -268,8 +283,6 @@ void UIGameResult::ClickStart() {
         GoGame(false);
         return;
     }
-    UserInfo& user = UserInfo::GetInstance();
-    user.Coin(user.Coin() + uiWin.GameFinalReward());
     if (OverSeasSDK::SDKManager::IsInterstitialAdReady()) {
         OverSeasSDK::SDKManager::ShowInterstitialAd([] { Instance().GoGame(true); });
         return;
@@ -278,7 +291,7 @@ void UIGameResult::ClickStart() {
 }
 
 void UIGameResult::GoGame(bool nextLevel) {
-    UIHome::Instance().Visible(false);
+    UIHome::Instance().Close();
     UIGaming::Instance().UpdateLevel();
     UIGaming::Instance().Visible(true);
     if (GameManager* manager = GameManager::Instance())

@@ -74,6 +74,12 @@ void UIHome::Hide() {
     Visible(false);
 }
 
+void UIHome::Close() {
+    // A settings screen opened in the moment before a result would otherwise stay over the level.
+    UISetting::Instance().Visible(false);
+    Hide();
+}
+
 void UIHome::Visible(bool visible) {
     PlexoUtils::SetActive(thisObj, visible);
 }
@@ -83,7 +89,7 @@ void UIHome::ClickStart() {
     UIGaming::Instance().UpdateLevel();
     UIGaming::Instance().Visible(true);
     GameManager::RayPinsPause = false;
-    Hide();
+    Close();
 }
 
 void UIHome::ClickSetting() {

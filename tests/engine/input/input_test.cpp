@@ -104,6 +104,24 @@ TEST_F(InputTest, ScriptedTapIsAppliedInTheInputPhaseOneEventPerFrame) {
     EXPECT_FALSE(Input::GetMouseButtonDown(1)) << "only button 0 exists";
 }
 
+TEST_F(InputTest, AScriptedTapInOneFrameLandsWholeAndTheQueueGoesOnAfterIt) {
+    ScriptedInput::TapInOneFrame({300, 400});
+    ScriptedInput::Tap({500, 600});
+    EXPECT_EQ(ScriptedInput::pending(), 4u);
+    Frame();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].down && seen[0].up && !seen[0].held);
+    EXPECT_EQ(seen[0].position, glm::vec2(300, 400));
+    ASSERT_EQ(Input::pointerEvents().size(), 2u);
+    EXPECT_EQ(Input::pointerEvents()[0].kind, Kind::Down);
+    EXPECT_EQ(Input::pointerEvents()[1].kind, Kind::Up);
+    Frame();
+    Frame();
+    EXPECT_TRUE(seen[1].down && !seen[1].up) << "the plain tap after it takes two frames";
+    EXPECT_TRUE(!seen[2].down && seen[2].up);
+    EXPECT_EQ(ScriptedInput::pending(), 0u);
+}
+
 TEST_F(InputTest, FirstTouchIsThePrimaryPointerAndFurtherFingersAreIgnored) {
     auto backend = std::make_shared<FakeBackend>();
     Input::SetBackend(backend);

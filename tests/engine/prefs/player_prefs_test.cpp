@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/prefs/prefs_store.h"
 #include "log_capture.h"
 #include "prefs_test_support.h"
 
@@ -56,6 +57,37 @@ TEST_F(PlayerPrefsTest, OpenKeepsValuesInTheDataFolderAcrossRuns) {
 
     PlayerPrefs::Open(data);
     EXPECT_EQ(PlayerPrefs::GetInt("coin"), 25);
+}
+
+TEST_F(PlayerPrefsTest, TransactionsHoldWritesBackUntilTheOutermostEnds) {
+    const fs::path data = dir_ / "data";
+    PlayerPrefs::Open(data);
+    const auto inFile = [&](const char* key) {
+        auto reader = engine::PrefsStore::Open(data / PlayerPrefs::kFileName);
+        return reader ? reader->GetInt(key, -1) : -2;
+    };
+    {
+        PlayerPrefs::Transaction outer;
+        PlayerPrefs::SetInt("level", 2);
+        {
+            PlayerPrefs::Transaction inner;
+            PlayerPrefs::SetInt("coin", 17);
+        }
+        EXPECT_EQ(PlayerPrefs::GetInt("coin"), 17);
+        EXPECT_EQ(inFile("level"), -1);
+        EXPECT_EQ(inFile("coin"), -1);
+    }
+    EXPECT_EQ(inFile("level"), 2);
+    EXPECT_EQ(inFile("coin"), 17);
+    PlayerPrefs::SetInt("coin", 18);
+    EXPECT_EQ(inFile("coin"), 18);
+
+    PlayerPrefs::ResetForTests();
+    {
+        PlayerPrefs::Transaction inMemory;
+        PlayerPrefs::SetInt("level", 5);
+    }
+    EXPECT_EQ(PlayerPrefs::GetInt("level"), 5) << "a store in memory takes transactions too";
 }
 
 TEST_F(PlayerPrefsTest, AFolderThatCannotBeUsedLeavesTheStoreInMemory) {

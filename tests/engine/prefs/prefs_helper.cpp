@@ -1,7 +1,9 @@
 // Runs one preferences job in a process of its own, for the tests that reopen, kill or starve it.
 //   set <file> int|float|string <key> <value>   float values in "%a" form, exact
 //   count <file> <prefix> <limit>               SetInt("<prefix><i>", i); reports each i on stdout
-//   fill <file> <max-file-bytes>                one write beyond the file size limit; prints the outcome
+//   pairs <file> <limit>                        "a" = "b" = i in one batch; reports each i on stdout
+//   fill <file> <max-file-bytes> [batch]        one write beyond the file size limit, alone or in a
+//                                               batch after a small one; prints the outcome
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -39,7 +41,19 @@ int Count(engine::PrefsStore& store, const std::string& prefix, int limit) {
     return 0;
 }
 
-int Fill(engine::PrefsStore& store, rlim_t maxFileBytes) {
+int Pairs(engine::PrefsStore& store, int limit) {
+    for (std::int32_t i = 0; i < limit; ++i) {
+        store.BeginBatch();
+        store.SetInt("a", i);
+        store.SetInt("b", i);
+        store.EndBatch();
+        if (write(STDOUT_FILENO, &i, sizeof i) != static_cast<ssize_t>(sizeof i))
+            return 3;
+    }
+    return 0;
+}
+
+int Fill(engine::PrefsStore& store, rlim_t maxFileBytes, bool batch) {
     store.SetString("small", "kept");
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
@@ -50,7 +64,13 @@ int Fill(engine::PrefsStore& store, rlim_t maxFileBytes) {
 
     const std::string big(1 << 20, 'x');
     prefs_test::LogCapture log;
+    if (batch) {
+        store.BeginBatch();
+        store.SetString("beside", "lost");
+    }
     store.SetString("big", big);
+    if (batch)
+        store.EndBatch();
     std::printf("errors=%zu lines=%zu kept=%d\n", log.Lines(spdlog::level::err).size(), log.Count(),
                 store.GetString("big") == big ? 1 : 0);
     return 0;
@@ -69,7 +89,9 @@ int main(int argc, char** argv) {
         return Set(*store, argv[3], argv[4], argv[5]);
     if (command == "count" && argc == 5)
         return Count(*store, argv[3], std::atoi(argv[4]));
-    if (command == "fill" && argc == 4)
-        return Fill(*store, std::strtoull(argv[3], nullptr, 10));
+    if (command == "pairs" && argc == 4)
+        return Pairs(*store, std::atoi(argv[3]));
+    if (command == "fill" && (argc == 4 || (argc == 5 && std::string_view(argv[4]) == "batch")))
+        return Fill(*store, std::strtoull(argv[3], nullptr, 10), argc == 5);
     return 1;
 }

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/prefs/prefs_store.h"
 #include "log_capture.h"
@@ -128,18 +129,68 @@ TEST_F(PrefsProcessTest, EveryReturnedWriteSurvivesAKill) {
     }
 }
 
-TEST_F(PrefsProcessTest, AFullDiskLogsOneErrorAndLeavesTheStoreSound) {
-    int status = 0;
-    const std::string out = RunHelper({"fill", File().string(), "65536"}, status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_EQ(out, "errors=1 lines=1 kept=1\n");
+TEST_F(PrefsProcessTest, AKillNeverSplitsABatch) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> acksBeforeKill(1, 1500);
+    std::uniform_int_distribution<int> extraMicroseconds(0, 2000);
 
-    LogCapture log;
-    auto store = PrefsStore::Open(File());
-    ASSERT_NE(store, nullptr);
-    EXPECT_EQ(store->GetString("small"), "kept");
-    EXPECT_FALSE(store->HasKey("big"));
-    EXPECT_EQ(log.Count(), 0u);
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        ClearDir();
+        const Child child = Spawn({"pairs", File().string(), "1000000"});
+        ASSERT_GT(child.pid, 0);
+        Acks acks(child.out);
+        const int target = acksBeforeKill(random);
+        while (acks.count() < target && acks.ReadSome()) {
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(extraMicroseconds(random)));
+        kill(child.pid, SIGKILL);
+        while (acks.ReadSome()) {
+        }
+        close(child.out);
+        int status = 0;
+        waitpid(child.pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        ASSERT_GE(acks.count(), target);
+
+        LogCapture log;
+        auto store = PrefsStore::Open(File());
+        ASSERT_NE(store, nullptr);
+        const int a = store->GetInt("a", -1);
+        EXPECT_EQ(store->GetInt("b", -1), a) << "both halves of a batch or neither";
+        // The batch after the last acknowledged one may have been committed before the kill.
+        EXPECT_GE(a, acks.count() - 1);
+        EXPECT_LE(a, acks.count());
+        EXPECT_EQ(log.Count(), 0u);
+    }
+}
+
+TEST_F(PrefsProcessTest, AFullDiskLogsOneErrorAndLeavesTheStoreSound) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"alone", {"fill", File().string(), "65536"}},
+        {"in a batch", {"fill", File().string(), "65536", "batch"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearDir();
+        int status = 0;
+        const std::string out = RunHelper(c.args, status);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(out, "errors=1 lines=1 kept=1\n");
+
+        LogCapture log;
+        auto store = PrefsStore::Open(File());
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->GetString("small"), "kept");
+        EXPECT_FALSE(store->HasKey("big"));
+        EXPECT_FALSE(store->HasKey("beside")) << "the failed batch's small write went with it";
+        EXPECT_EQ(log.Count(), 0u);
+    }
 }
 
 }  // namespace

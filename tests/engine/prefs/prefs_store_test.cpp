@@ -203,6 +203,68 @@ TEST_F(PrefsStoreTest, DeletionsLast) {
     EXPECT_EQ(Describe(*store, "after"), "int 9");
 }
 
+// What a second connection reads from the file now: every key with its value described.
+std::string FileHolds(const fs::path& file, const std::vector<std::string>& keys) {
+    auto reader = PrefsStore::Open(file);
+    if (!reader)
+        return "unreadable";
+    std::string out;
+    for (const std::string& key : keys)
+        out += (out.empty() ? "" : ", ") + key + ": " + Describe(*reader, key);
+    return out;
+}
+
+TEST_F(PrefsStoreTest, ABatchReachesTheFileInOneCommitWhenTheOutermostEnds) {
+    const std::vector<std::string> keys = {"level", "coin", "gone", "name"};
+    LogCapture log;
+    auto store = PrefsStore::Open(File());
+    ASSERT_NE(store, nullptr);
+    store->SetInt("level", 1);
+    store->SetInt("gone", 5);
+    store->BeginBatch();
+    store->SetInt("level", 2);
+    store->SetInt("coin", 14);
+    store->BeginBatch();
+    store->DeleteKey("gone");
+    store->SetString("name", "first");
+    store->SetString("name", "second");
+    store->EndBatch();
+    EXPECT_EQ(Describe(*store, "level"), "int 2") << "reads see the batch at once";
+    EXPECT_EQ(Describe(*store, "gone"), "absent");
+    EXPECT_EQ(FileHolds(File(), keys), "level: int 1, coin: absent, gone: int 5, name: absent")
+        << "an inner end commits nothing";
+    store->EndBatch();
+    EXPECT_EQ(FileHolds(File(), keys), "level: int 2, coin: int 14, gone: absent, name: text second");
+    store->EndBatch();  // unmatched: nothing to end
+    store->SetInt("coin", 15);
+    EXPECT_EQ(FileHolds(File(), {"coin"}), "coin: int 15") << "after the batch, writes go through again";
+    EXPECT_EQ(log.Count(), 0u);
+}
+
+TEST_F(PrefsStoreTest, ABatchThatClearsTheStoreKeepsOnlyWhatCameAfter) {
+    auto store = PrefsStore::Open(File());
+    ASSERT_NE(store, nullptr);
+    store->SetInt("a", 1);
+    store->SetInt("b", 2);
+    store->BeginBatch();
+    store->SetInt("a", 3);
+    store->DeleteAll();
+    store->SetInt("c", 4);
+    EXPECT_EQ(FileHolds(File(), {"a", "b", "c"}), "a: int 1, b: int 2, c: absent");
+    store->EndBatch();
+    EXPECT_EQ(FileHolds(File(), {"a", "b", "c"}), "a: absent, b: absent, c: int 4");
+}
+
+TEST_F(PrefsStoreTest, ClosingTheStoreCommitsAnOpenBatch) {
+    {
+        auto store = PrefsStore::Open(File());
+        ASSERT_NE(store, nullptr);
+        store->BeginBatch();
+        store->SetInt("level", 3);
+    }
+    EXPECT_EQ(FileHolds(File(), {"level"}), "level: int 3");
+}
+
 TEST_F(PrefsStoreTest, InMemoryStoreKeepsNothingOnDisk) {
     auto store = PrefsStore::InMemory();
     store->SetInt("level", 3);
@@ -330,6 +392,31 @@ TEST_F(PrefsStoreTest, FailedWritesLogOneErrorAndKeepTheChangeInMemory) {
         EXPECT_EQ(Describe(*reopened, "level"), "int 1");
         EXPECT_EQ(Describe(*reopened, "later"), "int 1");
     }
+}
+
+TEST_F(PrefsStoreTest, AFailedBatchLogsOneErrorAndWritesNoneOfIt) {
+    {
+        auto store = PrefsStore::Open(File());
+        ASSERT_NE(store, nullptr);
+        store->SetInt("level", 1);
+        LogCapture log;
+        store->BeginBatch();
+        store->SetInt("level", 2);
+        store->SetInt("coin", 12);
+        {
+            WriteLock lock(File());
+            ASSERT_TRUE(lock.locked());
+            store->EndBatch();
+        }
+        EXPECT_EQ(Describe(*store, "level"), "int 2") << "kept for this run";
+        EXPECT_EQ(Describe(*store, "coin"), "int 12");
+        const auto errors = log.Lines(spdlog::level::err);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(log.Count(), 1u);
+        EXPECT_NE(errors[0].find("\"coin\", \"level\""), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(File().string()), std::string::npos) << errors[0];
+    }
+    EXPECT_EQ(FileHolds(File(), {"level", "coin"}), "level: int 1, coin: absent");
 }
 
 }  // namespace

@@ -187,6 +187,47 @@ TEST_F(RoutingTest, CanvasesWithAHigherSortingOrderAreOnTop) {
     EXPECT_EQ(clicksB, 1);
 }
 
+// Records, in each frame's Update, whether the UI took a press of that frame.
+class PressWatcher : public engine::ComponentOf<PressWatcher> {
+  public:
+    void Update() override { seen.push_back(engine::EventSystem::PressOverUI()); }
+    std::vector<bool> seen;
+};
+
+TEST_F(RoutingTest, LaterCodeInTheFrameLearnsThatAPressLandedOnTheUI) {
+    PressWatcher* watcher = engine::engine().CreateGameObject("watcher")->AddComponent<PressWatcher>();
+    Widget(canvas, "Panel", {0, -600}, {400, 200});  // an image without a button
+    GameObject* label = Widget(canvas, "Label", {0, 600}, {400, 200});
+    label->GetComponent<engine::Image>()->SetRaycastTarget(false);
+    const struct {
+        const char* what;
+        glm::vec2 at;
+        bool overUi;
+    } cases[] = {
+        {"a button", kOnlyA, true},
+        {"an image that takes no clicks", {540, 360}, true},
+        {"a graphic that is no raycast target", {540, 1560}, false},
+        {"nothing", kNothing, false},
+    };
+    for (const auto& c : cases) {
+        watcher->seen.clear();
+        Tap(c.at);
+        ASSERT_EQ(watcher->seen.size(), 2u);
+        EXPECT_EQ(watcher->seen[0], c.overUi) << c.what << ", in the frame of the press";
+        EXPECT_FALSE(watcher->seen[1]) << c.what << ", in the frame of the release";
+    }
+
+    // A click quicker than a frame that closes its own button still counts as a press on the UI.
+    a->onClick.AddListener([this] { a->gameObject().SetActive(false); });
+    watcher->seen.clear();
+    ScriptedInput::TapInOneFrame(kOnlyA);
+    Frame();
+    EXPECT_EQ(clicksA, 2);
+    EXPECT_FALSE(a->gameObject().activeSelf());
+    ASSERT_EQ(watcher->seen.size(), 1u);
+    EXPECT_TRUE(watcher->seen[0]);
+}
+
 TEST_F(RoutingTest, ThePlatformPointerIsLetterboxedOntoTheCanvas) {
     // Hands one window event to the input phase per frame.
     class Window : public engine::PointerBackend {

@@ -1,8 +1,30 @@
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
 #include "gameplay_fixture.h"
 
 namespace {
 
-using PinsTest = GameplayTest;
+class PinsTest : public GameplayTest {
+  protected:
+    /// A screen over the whole level: a canvas with one full-screen image.
+    engine::GameObject* OpenScreen() {
+        engine::GameObject* screen = engine::engine().CreateGameObject("Screen");
+        screen->AddComponent<engine::Canvas>();
+        engine::GameObject* bg = engine::engine().CreateGameObject("Bg");
+        bg->transform().SetParent(&screen->transform(), false);
+        bg->AddComponent<engine::Image>();
+        return screen;
+    }
+    static engine::GameObject* Bg(engine::GameObject* screen) {
+        return &screen->transform().Find("Bg")->gameObject();
+    }
+    glm::vec2 PinPoint(const std::string& name) const {
+        const engine::Transform* tap = manager->levelObj->transform().Find(name)->Find("Tap");
+        const glm::vec3 screen = engine::Camera::main()->WorldToScreenPoint(tap->position());
+        return {screen.x, screen.y};
+    }
+};
 
 engine::GameObject* Direct(GameManager& manager, const std::string& name) {
     for (auto* child : manager.levelObj->transform().children()) {
@@ -55,6 +77,43 @@ TEST_F(PinsTest, ATapOffEveryPinChangesNothing) {
     Frames(3);
     EXPECT_TRUE(manager->pinsTrans.empty());
     EXPECT_TRUE(Direct(*manager, "hand0")->activeSelf());
+}
+
+TEST_F(PinsTest, ATapOnAnOpenScreenNeverReachesThePinUnderIt) {
+    SetUpGame(Shipped(), 2);
+    UntilGaming();
+    GameManager::RayPinsPause = false;
+    engine::GameObject* screen = OpenScreen();
+    Frames(1);
+    TapPin("0");
+    Frames(3);
+    EXPECT_TRUE(manager->pinsTrans.empty()) << "the screen took the tap";
+    Bg(screen)->GetComponent<engine::Image>()->SetRaycastTarget(false);
+    TapPin("0");
+    Frames(3);
+    EXPECT_EQ(manager->pinsTrans.size(), 1u) << "a picture that takes no presses lets the tap through";
+}
+
+TEST_F(PinsTest, TheTapThatClosesAScreenAndStartsPlayDoesNotAlsoPullThePinUnderIt) {
+    SetUpGame(Shipped(), 2);
+    UntilGaming();
+    GameManager::RayPinsPause = true;
+    // Like the home screen: its click starts play and closes it.
+    engine::GameObject* screen = OpenScreen();
+    Bg(screen)->AddComponent<engine::Button>()->onClick.AddListener([screen] {
+        GameManager::RayPinsPause = false;
+        screen->SetActive(false);
+    });
+    Frames(1);
+    // A click quicker than a frame: press, click and close all come before the game's update.
+    engine::ScriptedInput::TapInOneFrame(PinPoint("0"));
+    Frames(3);
+    EXPECT_FALSE(screen->activeSelf());
+    EXPECT_FALSE(GameManager::RayPinsPause);
+    EXPECT_TRUE(manager->pinsTrans.empty());
+    engine::ScriptedInput::TapInOneFrame(PinPoint("0"));
+    Frames(3);
+    EXPECT_EQ(manager->pinsTrans.size(), 1u) << "the next tap plays";
 }
 
 TEST_F(PinsTest, LevelTwoHandsGuideTheOrderZeroThenOne) {

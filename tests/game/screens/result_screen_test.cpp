@@ -191,30 +191,37 @@ TEST_F(ResultScreenTest, BaseRewardIsDrawnFromTenToTwentyAndShown) {
 struct RewardCase {
     const char* name;
     std::vector<bool> videos;  // each completed video's reward flag, in order
-    int credited;
+    int factor;                // of the base reward, credited in all
 };
 
-TEST_F(ResultScreenTest, ContinueCreditsTheBaseOrTheVideoBonus) {
+TEST_F(ResultScreenTest, TheWinIsCreditedAsTheScreenOpensAndAnEarnedVideoAddsTheRestOnce) {
     const RewardCase cases[] = {
-        {"no video", {}, 15},
-        {"completed video", {true}, 150},
-        {"closed early", {false}, 15},
-        {"closed early after a completed one", {true, false}, 150},
-        {"watched twice", {true, true}, 150},
+        {"no video", {}, 1},
+        {"completed video", {true}, 10},
+        {"closed early", {false}, 1},
+        {"closed early after a completed one", {true, false}, 10},
+        {"watched twice", {true, true}, 10},
+        {"closed early, then completed", {false, true}, 10},
     };
     for (const RewardCase& c : cases) {
+        SCOPED_TRACE(c.name);
         UserInfo::GetInstance().Coin(100);
         UIGameResult::Instance().Show(true);
-        UIGameResult::Instance().uiWin.Show(15);
-        EXPECT_EQ(TextOf("Win/reward"), "+15");
+        const int base = UIGameResult::Instance().uiWin.gameBaseReward;
+        EXPECT_EQ(UserInfo::GetInstance().Coin(), 100 + base) << "credited before any tap";
+        EXPECT_EQ(TextOf("Win/reward"), "+" + std::to_string(base));
         EXPECT_EQ(TextOf("Win/adbtn/adrate"), "X10");
-        EXPECT_EQ(TextOf("Win/adbtn/adreward"), "150");
+        EXPECT_EQ(TextOf("Win/adbtn/adreward"), std::to_string(base * 10));
         for (bool earned : c.videos)
             UIGameResult::Instance().uiWin.AdCall(earned);
+        EXPECT_EQ(UserInfo::GetInstance().Coin(), 100 + base * c.factor)
+            << "credited when the video is earned";
         ASSERT_GE(PlaySequence().tapsAt, 0);
         TapBg();
-        EXPECT_EQ(UserInfo::GetInstance().Coin(), 100 + c.credited) << c.name;
-        EXPECT_EQ(TextOf("Win/adbtn/adreward"), "150") << "the shown numbers never change";
+        TapBg();
+        EXPECT_EQ(UserInfo::GetInstance().Coin(), 100 + base * c.factor) << "continuing credits nothing more";
+        EXPECT_EQ(TextOf("Win/adbtn/adreward"), std::to_string(base * 10))
+            << "the shown numbers never change";
         EXPECT_FALSE(root->activeSelf());
     }
 }
@@ -222,6 +229,7 @@ TEST_F(ResultScreenTest, ContinueCreditsTheBaseOrTheVideoBonus) {
 TEST_F(ResultScreenTest, VideoButtonGoesThroughTheFacadeOnlyWhenAVideoIsReady) {
     UIGameResult::Instance().Show(true);
     UIGameResult::Instance().uiWin.Show(12);
+    const int coins = UserInfo::GetInstance().Coin();
     UIGameResult::Instance().uiWin.ClickAd();
     EXPECT_EQ(ads->rewardedShows, 0) << "no video ready, nothing happens";
     ads->rewardedReady = true;
@@ -229,8 +237,10 @@ TEST_F(ResultScreenTest, VideoButtonGoesThroughTheFacadeOnlyWhenAVideoIsReady) {
     ASSERT_EQ(ads->rewardedShows, 1);
     OverSeasSDK::IronSourceSDK& is = OverSeasSDK::IronSourceSDK::GetInstance();
     is.RewardedVideoAdRewardedEvent({});
+    EXPECT_EQ(UserInfo::GetInstance().Coin(), coins) << "the bonus waits for the video to close";
     is.RewardedVideoAdClosedEvent();
     EXPECT_EQ(UIGameResult::Instance().uiWin.GameFinalReward(), 120);
+    EXPECT_EQ(UserInfo::GetInstance().Coin(), coins + 108);
 }
 
 TEST_F(ResultScreenTest, LossReplaysTheLevelWithoutCoinsAndAWinPanelNeverLeaksIntoIt) {
@@ -258,13 +268,14 @@ TEST_F(ResultScreenTest, ReadyInterstitialHoldsTheNextLevelUntilItsCompletion) {
     ASSERT_GE(PlaySequence().tapsAt, 0);
     ads->interstitialReady = true;
     GameManager::RayPinsPause = true;
+    const int coins = UserInfo::GetInstance().Coin();
     TapBg();
     EXPECT_FALSE(GameManager::RayPinsPause);
     EXPECT_EQ(ads->interstitialShows, 1);
-    EXPECT_EQ(UserInfo::GetInstance().Coin(), 10) << "coins are credited before the ad";
     EXPECT_TRUE(root->activeSelf()) << "the level waits for the interstitial";
     TapBg();
-    EXPECT_EQ(UserInfo::GetInstance().Coin(), 10) << "a second tap before the ad answers credits nothing";
+    EXPECT_EQ(ads->interstitialShows, 1) << "a second tap before the ad answers does nothing";
+    EXPECT_EQ(UserInfo::GetInstance().Coin(), coins);
     OverSeasSDK::IronSourceSDK::GetInstance().InterstitialAdShowSucceededEvent();
     EXPECT_FALSE(root->activeSelf());
     EXPECT_TRUE(gaming->activeSelf());

@@ -158,6 +158,29 @@ TEST_F(ScreenFlowTest, SettingsOpenAndCloseOverHome) {
     EXPECT_TRUE(Shown(home));
 }
 
+TEST_F(ScreenFlowTest, StartingALevelClosesTheScreensOpenedFromHome) {
+    // The player went home and into the settings in the moment before a result screen opened.
+    const struct {
+        const char* how;
+        void (*start)();
+    } starts[] = {
+        {"continue after a win", [] { UIGameResult::Instance().GoGame(true); }},
+        {"continue after a loss", [] { UIGameResult::Instance().GoGame(false); }},
+        {"home tap", [] { UIHome::Instance().ClickStart(); }},
+    };
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.how);
+        UIGaming::Instance().Visible(false);
+        UIHome::Instance().Show();
+        Tap(home, "TopLeft/settingsbtn");
+        ASSERT_TRUE(Shown(setting));
+        s.start();
+        EXPECT_FALSE(Shown(setting));
+        EXPECT_FALSE(Shown(home));
+        EXPECT_TRUE(Shown(gaming));
+    }
+}
+
 TEST_F(ScreenFlowTest, StoreButtonsOpenTheStorePageAndDialogsClose) {
     GameZone::APP_STORE_URL = "https://store.example/store/apps/details?id=com.example.tumbrix";
     Tap(home, "TopRight/appstarsbtn");

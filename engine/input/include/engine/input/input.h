@@ -67,7 +67,8 @@ class Input {
 };
 
 /// Pointer events fed by a script (headless runs, tests): one event is applied per frame, in
-/// the Input phase, so a press and its release land in two frames like a real tap.
+/// the Input phase, so a press and its release land in two frames like a real tap, unless they
+/// were queued to land in one.
 class ScriptedInput {
   public:
     /// Queues a press at `canvasPoint`.
@@ -76,6 +77,9 @@ class ScriptedInput {
     static void Release(glm::vec2 canvasPoint);
     /// Queues a press and a release at `canvasPoint`.
     static void Tap(glm::vec2 canvasPoint);
+    /// Queues a press and its release at `canvasPoint` to be applied in one frame, as a click
+    /// quicker than a frame reaches the game from a window.
+    static void TapInOneFrame(glm::vec2 canvasPoint);
     /// Events queued and not applied yet.
     static std::size_t pending();
 };

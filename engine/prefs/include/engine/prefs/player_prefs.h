@@ -10,6 +10,16 @@ namespace engine {
 /// so code under test can use it without a file. Main thread only.
 class PlayerPrefs {
   public:
+    /// While one lives, writes to the store are held back; when the outermost one ends they are
+    /// committed in one transaction, so a crash keeps all of them or none. Reads see them at once.
+    class Transaction {
+      public:
+        Transaction();
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+    };
+
     /// File of the store inside the data folder.
     static constexpr std::string_view kFileName = "prefs.sqlite3";
 

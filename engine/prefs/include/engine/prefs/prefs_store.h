@@ -14,9 +14,11 @@ namespace engine {
 using PrefsValue = std::variant<int, float, std::string>;
 
 class PrefsDatabase;
+struct PrefsChanges;
 
 /// A persistent map from text keys to one int, float or text value each, kept in an SQLite file.
-/// Reads come from memory; every write is committed to the file before it returns. Main thread only.
+/// Reads come from memory; every write is committed to the file before it returns, except inside a
+/// batch, whose writes are committed together when it ends. Main thread only.
 class PrefsStore {
   public:
     /// The store kept in `file`, creating its folders as needed. A file that is not a readable store
@@ -26,7 +28,7 @@ class PrefsStore {
     /// A store that lives in memory only and is lost at exit.
     static std::unique_ptr<PrefsStore> InMemory();
 
-    /// Closes the file; every write already reached it.
+    /// Closes the file; every write already reached it, those of an open batch now.
     ~PrefsStore();
     PrefsStore(const PrefsStore&) = delete;
     PrefsStore& operator=(const PrefsStore&) = delete;
@@ -52,6 +54,12 @@ class PrefsStore {
     /// Removes every key.
     void DeleteAll();
 
+    /// Holds back the file writes from here on; reads still see every change at once.
+    void BeginBatch();
+    /// Ends the batch begun last; when it was the outermost one, commits every write held back in
+    /// one transaction, so the file keeps all of them or none. Nothing happens outside a batch.
+    void EndBatch();
+
   private:
     using Values = std::map<std::string, PrefsValue, std::less<>>;
 
@@ -61,6 +69,8 @@ class PrefsStore {
 
     std::unique_ptr<PrefsDatabase> database_;  // null for a store in memory only
     Values values_;
+    int batchDepth_ = 0;
+    std::unique_ptr<PrefsChanges> held_;  // writes of the open batch, not yet in the file
 };
 
 }  // namespace engine

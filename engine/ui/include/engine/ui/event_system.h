@@ -19,6 +19,10 @@ class EventSystem {
     static void Install();
     /// The object of the top-most raycast target containing `canvasPoint`, or nullptr.
     static GameObject* Raycast(glm::vec2 canvasPoint);
+    /// True when a press routed in this frame's Input phase landed on a raycast target, even one
+    /// that the press itself closed; code that reads the pointer later in the frame leaves such
+    /// presses to the UI.
+    static bool PressOverUI();
     /// `object` or its nearest ancestor with an enabled pointer handler, or nullptr.
     static GameObject* GetEventHandler(GameObject* object);
     /// Calls `visit` for every enabled graphic of an active object, back to front.

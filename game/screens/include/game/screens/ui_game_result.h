@@ -18,15 +18,19 @@ class UIGameResultWin {
   public:
     /// Wires "adbtn", finds "reward" and "adreward", writes "X10" into "adrate".
     void Init(engine::GameObject* panel);
-    /// Sets the base and final reward and their texts; the panel stays hidden.
+    /// Sets the base and final reward and their texts, and credits the base reward; the panel
+    /// stays hidden.
     void Show(int baseReward);
     /// Shows a rewarded video when one is ready.
     void ClickAd();
-    /// Rewarded-video completion: an earned reward makes the final reward base x 10.
+    /// Rewarded-video completion: an earned reward makes the final reward base x 10 and credits
+    /// what that adds.
     void AdCall(bool canGet);
+    /// Adds to the coin balance what the final reward holds beyond what this win has credited.
+    void CreditFinalReward();
     /// Shows or hides the panel.
     void visible(bool visible);
-    /// Coins that continuing will credit.
+    /// Coins the win is worth: the base reward, or ten times it after an earned video.
     int GameFinalReward() const { return gameFinalReward_; }
     void GameFinalReward(int value) { gameFinalReward_ = value; }
 
@@ -34,6 +38,8 @@ class UIGameResultWin {
     engine::Handle<engine::GameObject> thisObj;
     /// Coins earned by the level.
     int gameBaseReward = 0;
+    /// Coins of this win already added to the balance.
+    int creditedReward = 0;
     /// "+" and the base reward.
     engine::Handle<engine::Text> resultBaseRewardShow;
     /// The bonus amount.
@@ -100,7 +106,7 @@ class UIGameResult {
     void UpperMoveTween(engine::Transform* target, glm::vec2 start, glm::vec2 end, float time);
     /// Lets "Bg" take taps.
     void SelfBtnEnable();
-    /// "Bg": credit the coins on a win, maybe an interstitial, then the next or the same level.
+    /// "Bg": maybe an interstitial after a win, then the next or the same level.
     void ClickStart();
     /// Leaves the screen and starts a level.
     void GoGame(bool nextLevel);

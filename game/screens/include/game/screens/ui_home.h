@@ -20,10 +20,12 @@ class UIHome {
     void Show();
     /// Hides the screen.
     void Hide();
+    /// Hides the screen and every screen opened from it (settings), as play starts.
+    void Close();
     /// Shows or hides the screen's root.
     void Visible(bool visible);
 
-    /// "Bg": click, refresh and show the HUD, accept pin taps, hide this screen.
+    /// "Bg": click, refresh and show the HUD, accept pin taps, close this screen.
     void ClickStart();
     /// Opens the settings screen.
     void ClickSetting();
