@@ -49,7 +49,16 @@ TEST(ScriptParseTest, BadLinesAreNamedByFileAndLine) {
           Case{"wait-until home soon\n", "s.txt:1: the time-out"}, Case{"click\n", "s.txt:1: click needs"},
           Case{"tap 540\n", "s.txt:1: tap needs x and y"},
           Case{"tap 2000 100\n", "s.txt:1: tap point outside"},
-          Case{"wait 1\njump\n", "s.txt:2: unknown action 'jump'"}}) {
+          Case{"wait 1\njump\n", "s.txt:2: unknown action 'jump'"},
+          // Numbers that parse but never end a wait, a time-out or name a point.
+          Case{"wait nan\n", "s.txt:1: wait needs seconds"},
+          Case{"wait inf\n", "s.txt:1: wait needs seconds"},
+          Case{"wait -inf\n", "s.txt:1: wait needs seconds"},
+          Case{"wait 1e400\n", "s.txt:1: wait needs seconds"},
+          Case{"wait-until result nan\n", "s.txt:1: the time-out"},
+          Case{"wait-until result inf\n", "s.txt:1: the time-out"},
+          Case{"tap nan 100\n", "s.txt:1: tap needs x and y"},
+          Case{"tap 100 inf\n", "s.txt:1: tap needs x and y"}}) {
         const auto parsed = ParseScript(c.text, "s.txt");
         EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << parsed.error;
         EXPECT_TRUE(parsed.actions.empty());
