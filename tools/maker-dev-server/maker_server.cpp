@@ -150,7 +150,7 @@ struct MakerServer::Impl {
         records.flush();
     }
 
-    // Reads the body. One past the limit is refused with 413; it is still read, without being kept, up
+    // Reads the body. A body past the limit is refused with 413; it is still read, without being kept, up
     // to kDrainBytes past the limit, so that a client sending it sees the answer rather than a reset
     // connection. Returns false when the body is refused; the answer is set and the refusal recorded.
     bool TakeBody(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader,

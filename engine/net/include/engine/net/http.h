@@ -27,7 +27,8 @@ struct Request {
     /// A PEM certificate trusted in addition to the system's, for servers with their own.
     std::filesystem::path extraCaFile;
     /// Most bytes the answer may bring, its status lines and headers included. An answer that
-    /// announces or sends more is aborted and the request fails; the answer is held in memory.
+    /// announces or sends more is aborted and the request fails. The answer is held in memory in
+    /// one piece, so a limit of many megabytes makes the polls that grow it copy that much.
     std::size_t maxAnswerBytes = kDefaultMaxAnswerBytes;
 };
 
@@ -79,7 +80,8 @@ class PendingRequest {
 /// frame (registered on first use). A request that cannot even be set up ends at the next Poll.
 PendingRequest Send(Request request, Completion completion = {});
 
-/// Advances every transfer without waiting and runs the completions of those that ended.
+/// Advances every transfer without waiting and runs the completions of those that ended. One call
+/// takes at most 256 KiB of answer bodies over all transfers; the rest waits for the next calls.
 void Poll();
 
 /// Requests started and not yet ended or cancelled.
