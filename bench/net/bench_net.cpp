@@ -130,8 +130,7 @@ void Cases(benchmark::internal::Benchmark* b) {
         b->Args({count, static_cast<long>(net::kDefaultMaxAnswerBytes)});
         b->Args({count, 64 * 1024});
     }
-    b->Args({1, 256L << 20});
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
 BENCHMARK(BM_PollStreamed)->Apply(Cases);
