@@ -5,7 +5,7 @@ TEST_DIR := build/test
 ASAN_DIR := build/asan
 CMAKE_COMMON := -G Ninja -DTUMBRIX_BUILD_BENCH=ON
 
-.PHONY: play test deps release build-test build-asan bench format clean
+.PHONY: play test deps release build-test build-asan soak bench format clean
 
 deps:
 	@scripts/install-deps
@@ -32,6 +32,12 @@ test: build-test build-asan
 	cd $(ASAN_DIR) && TUMBRIX_SAMPLE=1 \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# One long session: 300 levels by their solutions in one process (minutes; not part of `make test`).
+SOAK_LEVELS ?= 300
+SOAK_SEED ?= 1
+soak: build-test
+	$(TEST_DIR)/tests/e2e/soak --levels $(SOAK_LEVELS) --seed $(SOAK_SEED) --out $(TEST_DIR)/soak
 
 bench: release
 	scripts/bench $(RELEASE_DIR)

@@ -162,8 +162,12 @@ void GameHost::Observe(double now) {
     const int state = game ? static_cast<int>(game->gameState) : -1;
     if (state != lastState_) {
         levelRunning_ = false;
-        if (state == static_cast<int>(GameState::End))
+        if (state == static_cast<int>(GameState::End)) {
             (game->isWin ? levelsWon_ : levelsLost_) += 1;
+            levelEndings_.push_back({UserInfo::GetInstance().Level(), game->nowLevelShowing, game->isWin,
+                                     now - levelStart_, game->SphereInBoxCount, game->SphereEndCount,
+                                     game->SphereTotalCount});
+        }
         lastState_ = state;
     }
     // A level starts for the player once it can be played: in Gaming with the bar shown and no ad.
@@ -194,6 +198,16 @@ std::string GameHost::ReportJson() const {
     report["eventsPosted"] = eventsPosted_;
     report["screensShown"] = ScreensShown();
     report["pinsPulled"] = PinsPulled(game);
+    auto& levels = report["levels"] = nlohmann::ordered_json::array();
+    for (const LevelEnding& ending : levelEndings_) {
+        levels.push_back({{"storedLevel", ending.storedLevel},
+                          {"levelShowing", ending.levelShowing},
+                          {"isWin", ending.isWin},
+                          {"seconds", ending.seconds},
+                          {"SphereInBoxCount", ending.sphereInBox},
+                          {"SphereEndCount", ending.sphereEnd},
+                          {"SphereTotalCount", ending.sphereTotal}});
+    }
     report["frames"] = e.frameCount();
     report["gameSeconds"] = e.time();
     return report.dump(2);

@@ -37,6 +37,17 @@ class GameHost : public ScriptHost {
     std::string ReportJson() const;
 
   private:
+    /// A level that ended: which one it was and how it went.
+    struct LevelEnding {
+        int storedLevel;
+        int levelShowing;
+        bool isWin;
+        double seconds;  // from the level's start
+        int sphereInBox;
+        int sphereEnd;
+        int sphereTotal;
+    };
+
     engine::services::LocalStandIns standIns_;
     std::function<bool(const std::filesystem::path&, std::string&)> screenshooter_;
     std::function<void(bool)> backgrounder_;
@@ -46,4 +57,5 @@ class GameHost : public ScriptHost {
     int lastState_ = -1;
     double levelStart_ = 0.0;
     bool levelRunning_ = false;
+    std::vector<LevelEnding> levelEndings_;
 };
