@@ -1,16 +1,23 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <cmath>
+#include <type_traits>
 
 #include "engine/core/clock.h"
 
 namespace {
 
+// The whole text as one number; "nan" and "inf" parse as doubles but are no amount of time.
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end;
+    if (ec != std::errc() || ptr != end)
+        return false;
+    if constexpr (std::is_floating_point_v<T>)
+        return std::isfinite(out);
+    return true;
 }
 
 }  // namespace
@@ -77,7 +84,10 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(v))
                 return result;
             if (!engine::Clock::ParseLocal(v.c_str())) {
-                result.error = "--start-time needs a local time like 2024-03-10T09:00:00, not '" + v + "'";
+                result.error = "--start-time needs a local time from " +
+                               std::to_string(engine::Clock::kFirstYear) + " to " +
+                               std::to_string(engine::Clock::kLastYear) + " like 2024-03-10T09:00:00, not '" +
+                               v + "'";
                 return result;
             }
             o.startTime = v;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 #include "engine/input/input.h"
@@ -16,10 +17,11 @@ std::vector<std::string> Words(std::string_view line) {
     return words;
 }
 
+// A finite number: a wait or time-out of "nan" or "inf" would never end.
 bool Number(const std::string& text, double& out) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end;
+    return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 
 void Tap(glm::vec2 point, bool oneFrame) {

@@ -49,6 +49,25 @@ TEST(OptionsTest, ParsesEveryFlagAndNamesTheBadOne) {
     }
 }
 
+// Values that parse but would never end a run or would wrap the wall clock.
+TEST(OptionsTest, RefusesTimesARunCannotReach) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--until-seconds", "nan"},
+             {"--until-seconds", "inf"},
+             {"--until-seconds", "-infinity"},
+             {"--until-seconds", "1e400"},
+             {"--at", "nan"},
+             {"--at", "inf"},
+             {"--start-time", "2262-04-12T00:00:00"},
+             {"--start-time", "2024-02-30T09:00:00"},
+         }) {
+        const auto bad = ParseOptions(args);
+        EXPECT_NE(bad.error.find(args[0]), std::string::npos) << args[1] << ": " << bad.error;
+        EXPECT_NE(bad.error.find(args[1]), std::string::npos) << args[1] << ": " << bad.error;
+    }
+    EXPECT_EQ(ParseOptions({"--start-time", "2199-12-31T23:59:59", "--until-seconds", "1e9"}).error, "");
+}
+
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -116,6 +135,32 @@ TEST(PlayScriptTest, WithoutADisplayNamesTheAlternativesAndWithOneStartsTheGame)
         test_support::RunProgram(play, "/bin/echo started", "env -u DISPLAY WAYLAND_DISPLAY=wayland-0");
     EXPECT_EQ(started.exitCode, 0);
     EXPECT_EQ(started.output, "started\n");
+}
+
+TEST_F(ProgramTest, TimesThatCannotEndStopTheStartWithTheirExitCode) {
+    const std::string data = " --data-dir " + (dir / "data").string();
+    // A run that took such a time would never end: it is killed and fails on its exit code.
+    auto runBounded = [](const std::string& arguments) {
+        return test_support::RunProgram(std::string("timeout -s KILL 120 ") + TUMBRIX_PROGRAM, arguments);
+    };
+    for (const char* arguments : {"--headless --until-seconds nan", "--headless --until-seconds inf",
+                                  "--headless --until-seconds 1 --start-time 2262-06-01T00:00:00"}) {
+        const auto run = runBounded(arguments + data);
+        EXPECT_EQ(run.exitCode, 64) << arguments << "\n" << run.output;
+    }
+    struct Case {
+        const char* script;
+        const char* line;
+    };
+    for (const Case& c : {Case{"wait 1\nwait nan\n", ":2: "}, Case{"wait inf\n", ":1: "},
+                          Case{"wait-until home\nwait-until result nan\n", ":2: "},
+                          Case{"wait-until result inf\n", ":1: "}}) {
+        const auto script = dir / "run.txt";
+        std::ofstream(script) << c.script;
+        const auto run = runBounded("--headless --until-seconds 5 --script " + script.string() + data);
+        EXPECT_EQ(run.exitCode, 3) << c.script << "\n" << run.output;
+        EXPECT_NE(run.output.find(script.string() + c.line), std::string::npos) << run.output;
+    }
 }
 
 TEST_F(ProgramTest, MalformedContentStopsTheProgramNamingFileAndPath) {

@@ -63,7 +63,16 @@ TEST(ScriptParseTest, BadLinesAreNamedByFileAndLine) {
           Case{"background -2\n", "s.txt:1: background needs seconds"},
           Case{"tap 540 100 twice\n", "s.txt:1: tap needs x and y"},
           Case{"tap-pin 0 slowly\n", "s.txt:1: tap-pin needs a pin name"},
-          Case{"wait 1\njump\n", "s.txt:2: unknown action 'jump'"}}) {
+          Case{"wait 1\njump\n", "s.txt:2: unknown action 'jump'"},
+          // Numbers that parse but never end a wait, a time-out or name a point.
+          Case{"wait nan\n", "s.txt:1: wait needs seconds"},
+          Case{"wait inf\n", "s.txt:1: wait needs seconds"},
+          Case{"wait -inf\n", "s.txt:1: wait needs seconds"},
+          Case{"wait 1e400\n", "s.txt:1: wait needs seconds"},
+          Case{"wait-until result nan\n", "s.txt:1: the time-out"},
+          Case{"wait-until result inf\n", "s.txt:1: the time-out"},
+          Case{"tap nan 100\n", "s.txt:1: tap needs x and y"},
+          Case{"tap 100 inf\n", "s.txt:1: tap needs x and y"}}) {
         const auto parsed = ParseScript(c.text, "s.txt");
         EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << parsed.error;
         EXPECT_TRUE(parsed.actions.empty());

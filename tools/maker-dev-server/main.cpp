@@ -25,9 +25,15 @@ constexpr const char* kUsage =
     "  --cert FILE --key FILE  use this certificate instead of the one made in DIR\n"
     "  --status CODE       answer every request with this HTTP status\n"
     "  --delay-ms MS       wait this long before answering\n"
-    "  --undecryptable     answer logins with a body that does not decrypt\n";
+    "  --undecryptable     answer logins with a body that does not decrypt\n"
+    "  --max-body-bytes N  refuse larger request bodies with 413 (default 1 MiB)\n"
+    "  --huge-answer KIND  answer every request with 4 GiB of filler: KIND announced gives its length,\n"
+    "                      streamed sends it in chunks without one, until the client leaves\n";
 
-bool ParseInt(std::string_view text, int& out) {
+constexpr std::size_t kMaxBodyBytesLimit = std::size_t{1} << 30;
+
+template <class T>
+bool ParseInt(std::string_view text, T& out) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size();
 }
@@ -90,6 +96,20 @@ int main(int argc, char** argv) {
             if (!ParseInt(value(), ms) || ms < 0)
                 return Fail("--delay-ms takes a number of milliseconds");
             options.delay = std::chrono::milliseconds(ms);
+        } else if (arg == "--max-body-bytes") {
+            if (!ParseInt(value(), options.maxBodyBytes) || options.maxBodyBytes == 0 ||
+                options.maxBodyBytes > kMaxBodyBytesLimit) {
+                return Fail("--max-body-bytes takes 1 to " + std::to_string(kMaxBodyBytesLimit));
+            }
+        } else if (arg == "--huge-answer") {
+            const std::string_view kind = value();
+            if (kind == "announced") {
+                options.hugeAnswer = maker::HugeAnswer::Announced;
+            } else if (kind == "streamed") {
+                options.hugeAnswer = maker::HugeAnswer::Streamed;
+            } else {
+                return Fail("--huge-answer takes announced or streamed");
+            }
         } else {
             return Fail("unknown option " + std::string(arg) + "\n" + kUsage);
         }
@@ -129,6 +149,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A client that leaves in the middle of an answer fails that write instead of ending the server.
+    signal(SIGPIPE, SIG_IGN);
     // SIGINT and SIGTERM are taken by one thread that stops the server, so handlers finish cleanly.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);

@@ -3,12 +3,20 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
 
 #include "engine/crypto/aes.h"
 #include "engine/crypto/base64.h"
@@ -20,6 +28,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+/// Deepest nesting of arrays and objects taken in a body; writing a deeper record would run out of stack.
+constexpr int kMaxDepth = 64;
+/// Longest field of a request echoed to the console, in characters after escaping.
+constexpr std::size_t kMaxEcho = 48;
+constexpr std::size_t kHugeAnswerBytes = std::size_t{4} << 30;
+constexpr std::size_t kFillerBlock = 64 * 1024;
+/// How far past the limit a refused body is still read and dropped.
+constexpr std::uint64_t kDrainBytes = std::uint64_t{16} << 20;
+
 std::int64_t NowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -28,6 +45,78 @@ std::int64_t NowMs() {
 std::string Text(const Json& record, const char* key) {
     const auto it = record.find(key);
     return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// Bytes that are not UTF-8 are written as U+FFFD, so a bad body can still be recorded.
+std::string Dump(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+struct Parsed {
+    Json value;
+    std::string problem;  ///< why the text is refused, such as "not JSON"; empty when taken
+};
+
+Parsed ParseJson(const std::string& text) {
+    if (!engine::crypto::IsValidUtf8(text))
+        return {Json(), "not UTF-8"};
+    bool tooDeep = false;
+    // A container opens at the depth of the containers around it.
+    Json value = Json::parse(
+        text,
+        [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+            const bool opens =
+                event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+            tooDeep = tooDeep || (opens && depth >= kMaxDepth);
+            return !tooDeep;
+        },
+        false);
+    if (tooDeep)
+        return {Json(), "nested deeper than " + std::to_string(kMaxDepth) + " levels"};
+    if (value.is_discarded())
+        return {Json(), "not JSON"};
+    return {std::move(value), {}};
+}
+
+// A request's field for the console: quoted, escaped to printable ASCII and cut short.
+std::string Echo(const std::string& field) {
+    std::string escaped = Json(field).dump(-1, ' ', true, Json::error_handler_t::replace);
+    escaped = escaped.substr(1, escaped.size() - 2);
+    if (escaped.size() <= kMaxEcho)
+        return '"' + escaped + '"';
+    return '"' + escaped.substr(0, kMaxEcho) + "...\" (" + std::to_string(field.size()) + " bytes)";
+}
+
+std::string ErrorReply(const std::string& error) {
+    Json reply;
+    reply["code"] = 1;
+    reply["message"] = error;
+    return Dump(reply);
+}
+
+// The announced Content-Length; the largest value when it is too large to read.
+std::optional<std::uint64_t> AnnouncedLength(const httplib::Request& req) {
+    if (!req.has_header("Content-Length"))
+        return std::nullopt;
+    const std::string text = req.get_header_value("Content-Length");
+    std::uint64_t length = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+    if (ec == std::errc::result_out_of_range)
+        return std::numeric_limits<std::uint64_t>::max();
+    return ec == std::errc() ? std::optional(length) : std::nullopt;
+}
+
+// The filler of huge answers from byte `offset` on, `length` bytes: numbered lines of 16 bytes
+// ("000000000000000\n", "000000000000001\n", ...), so that a client can tell it got them whole and in order.
+std::string Filler(std::size_t offset, std::size_t length) {
+    std::string text;
+    text.reserve(length + 32);
+    char line[32];
+    for (std::size_t n = offset / 16; text.size() < offset % 16 + length; ++n) {
+        std::snprintf(line, sizeof line, "%015zu\n", n);
+        text += line;
+    }
+    return text.substr(offset % 16, length);
 }
 
 }  // namespace
@@ -40,24 +129,70 @@ struct MakerServer::Impl {
     std::ofstream records;
     std::mutex stopMutex;
     std::condition_variable stopSignal;
-    bool stopping = false;
+    std::atomic<bool> stopping = false;
     std::map<std::string, int> uids;  // guarded by recordsMutex
 
     void Append(const std::string& path, const httplib::Request& req, int status, Json record,
-                const char* error) {
+                const std::string& error, const std::string* body) {
         Json line;
         line["received_ms"] = NowMs();
         line["path"] = path;
         line["content_type"] = req.get_header_value("Content-Type");
         line["status"] = status;
         line["record"] = std::move(record);
-        if (error) {
+        if (!error.empty()) {
             line["error"] = error;
-            line["body"] = req.body;
+            if (body)
+                line["body"] = *body;
         }
         std::lock_guard lock(recordsMutex);
-        records << line.dump() << '\n';
+        records << Dump(line) << '\n';
         records.flush();
+    }
+
+    // Reads the body. A body past the limit is refused with 413; it is still read, without being kept, up
+    // to kDrainBytes past the limit, so that a client sending it sees the answer rather than a reset
+    // connection. Returns false when the body is refused; the answer is set and the refusal recorded.
+    bool TakeBody(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader,
+                  std::string& body) {
+        const std::uint64_t limit = options.maxBodyBytes;
+        const std::optional<std::uint64_t> announced = AnnouncedLength(req);
+        std::uint64_t received = 0;
+        bool whole = true;
+        if (!announced || *announced <= limit + kDrainBytes) {
+            whole = reader([&](const char* data, std::size_t size) {
+                received += size;
+                if (received <= limit)
+                    body.append(data, size);
+                return received <= limit + kDrainBytes;
+            });
+        }
+        const bool tooLarge = received > limit || (announced && *announced > limit);
+        if (!tooLarge && whole)
+            return true;
+        body.clear();
+        Refuse(req, res, tooLarge ? 413 : 400,
+               tooLarge ? "the body is larger than " + std::to_string(limit) + " bytes"
+                        : "the body was cut off");
+        return false;
+    }
+
+    void Refuse(const httplib::Request& req, httplib::Response& res, int status, const std::string& error) {
+        Append(req.path, req, status, Json(), error, nullptr);
+        std::cout << (req.path == kLoginPath ? "login" : "event") << " refused: " << error << " -> " << status
+                  << std::endl;
+        res.status = status;
+        res.set_content(ErrorReply(error), "application/json");
+    }
+
+    // A client that waits for "100 Continue" is refused before it sends a body past the limit.
+    int ContinueOrRefuse(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<std::uint64_t> announced = AnnouncedLength(req);
+        if ((req.path != kEventPath && req.path != kLoginPath) || !announced ||
+            *announced <= options.maxBodyBytes)
+            return 100;
+        Refuse(req, res, 413, "the body is larger than " + std::to_string(options.maxBodyBytes) + " bytes");
+        return 413;
     }
 
     // Waits out the configured delay; returns false when the server is stopping meanwhile.
@@ -65,12 +200,16 @@ struct MakerServer::Impl {
         if (options.delay.count() <= 0)
             return true;
         std::unique_lock lock(stopMutex);
-        return !stopSignal.wait_for(lock, options.delay, [this] { return stopping; });
+        return !stopSignal.wait_for(lock, options.delay, [this] { return stopping.load(); });
     }
 
     void Answer(httplib::Response& res, int status, const std::string& body) {
         if (!Delay())
             return;
+        if (options.hugeAnswer != HugeAnswer::None) {
+            Flood(res);
+            return;
+        }
         if (options.forcedStatus) {
             res.status = options.forcedStatus;
             res.set_content("answer forced by --status", "text/plain");
@@ -80,38 +219,66 @@ struct MakerServer::Impl {
         res.set_content(body, "application/json");
     }
 
-    int StatusFor(int status) const { return options.forcedStatus ? options.forcedStatus : status; }
-
-    void OnEvent(const httplib::Request& req, httplib::Response& res) {
-        Json record = Json::parse(req.body, nullptr, false);
-        const bool ok = !record.is_discarded();
-        const int status = ok ? 200 : 400;
-        Append(kEventPath, req, StatusFor(status), ok ? record : Json(),
-               ok ? nullptr : "the body is not JSON");
-        std::cout << "event " << (ok ? '"' + Text(record, "event_type") + '"' : "(not JSON)") << ", "
-                  << req.body.size() << " bytes -> " << StatusFor(status) << std::endl;
-        Answer(res, status, R"({"code":0,"message":"ok"})");
+    // Filler until the client leaves or the server stops.
+    void Flood(httplib::Response& res) {
+        res.status = 200;
+        if (options.hugeAnswer == HugeAnswer::Announced) {
+            res.set_content_provider(kHugeAnswerBytes, "application/octet-stream",
+                                     [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                         const std::string block =
+                                             Filler(offset, std::min(length, kFillerBlock));
+                                         return !stopping && sink.write(block.data(), block.size());
+                                     });
+        } else {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [this](std::size_t offset, httplib::DataSink& sink) {
+                                                 const std::string block = Filler(offset, kFillerBlock);
+                                                 return !stopping && sink.write(block.data(), block.size());
+                                             });
+        }
     }
 
-    void OnLogin(const httplib::Request& req, httplib::Response& res) {
-        const char* error = nullptr;
+    int StatusFor(int status) const { return options.forcedStatus ? options.forcedStatus : status; }
+
+    void OnEvent(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        std::string body;
+        if (!TakeBody(req, res, reader, body))
+            return;
+        Parsed parsed = ParseJson(body);
+        const std::string error = parsed.problem.empty() ? "" : "the body is " + parsed.problem;
+        const int status = error.empty() ? 200 : 400;
+        const std::string type = error.empty() ? Echo(Text(parsed.value, "event_type")) : "(" + error + ")";
+        Append(kEventPath, req, StatusFor(status), std::move(parsed.value), error, &body);
+        std::cout << "event " << type << ", " << body.size() << " bytes -> " << StatusFor(status)
+                  << std::endl;
+        Answer(res, status, error.empty() ? R"({"code":0,"message":"ok"})" : ErrorReply(error));
+    }
+
+    void OnLogin(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        std::string body;
+        if (!TakeBody(req, res, reader, body))
+            return;
+        std::string error;
         Json record;
         if (options.aesKey.empty()) {
             error = "no AES key and IV configured";
-        } else if (auto plain = engine::crypto::DecryptFromBase64(req.body, options.aesKey, options.aesIv);
+        } else if (auto plain = engine::crypto::DecryptFromBase64(body, options.aesKey, options.aesIv);
                    !plain) {
             error = "the body does not decrypt";
-        } else if (record = Json::parse(plain.value(), nullptr, false); !record.is_object()) {
-            record = Json();
+        } else if (Parsed parsed = ParseJson(plain.value()); !parsed.problem.empty()) {
+            error = "the decrypted body is " + parsed.problem;
+        } else if (!parsed.value.is_object()) {
             error = "the decrypted body is not a JSON object";
+        } else {
+            record = std::move(parsed.value);
         }
-        const int status = error ? (options.aesKey.empty() ? 503 : 400) : 200;
-        Append(kLoginPath, req, StatusFor(status), record, error);
+        const int status = !error.empty() ? (options.aesKey.empty() ? 503 : 400) : 200;
+        Append(kLoginPath, req, StatusFor(status), record, error, &body);
         // The login's fields stay in the records file; the summary shows only its shape.
-        std::cout << "login " << (error ? error : "decrypted") << ", " << req.body.size() << " bytes -> "
+        std::cout << "login " << (!error.empty() ? error : "decrypted") << ", " << body.size() << " bytes -> "
                   << StatusFor(status) << std::endl;
-        if (error) {
-            Answer(res, status, R"({"code":1,"message":"bad request"})");
+        if (!error.empty()) {
+            Answer(res, status, ErrorReply(error));
             return;
         }
         Answer(res, status, Reply(record));
@@ -169,12 +336,18 @@ bool MakerServer::Bind(std::string& error) {
         return false;
     }
     s.server->set_keep_alive_timeout(1);
+    // One request per connection: after a refused body, what is left of it would be read as the next
+    // request, and this server's line reader does not limit a line's length.
+    s.server->set_keep_alive_max_count(1);
     // Each open connection holds a worker while it is kept alive; tests open many at once.
     s.server->new_task_queue = [] { return new httplib::ThreadPool(64); };
-    s.server->Post(kEventPath,
-                   [&s](const httplib::Request& req, httplib::Response& res) { s.OnEvent(req, res); });
-    s.server->Post(kLoginPath,
-                   [&s](const httplib::Request& req, httplib::Response& res) { s.OnLogin(req, res); });
+    s.server->set_expect_100_continue_handler(
+        [&s](const httplib::Request& req, httplib::Response& res) { return s.ContinueOrRefuse(req, res); });
+    // Bodies are read by the handlers, which stop at the size limit.
+    s.server->Post(kEventPath, [&s](const httplib::Request& req, httplib::Response& res,
+                                    const httplib::ContentReader& reader) { s.OnEvent(req, res, reader); });
+    s.server->Post(kLoginPath, [&s](const httplib::Request& req, httplib::Response& res,
+                                    const httplib::ContentReader& reader) { s.OnLogin(req, res, reader); });
     if (s.options.port == 0) {
         s.port = s.server->bind_to_any_port("127.0.0.1");
     } else if (s.server->bind_to_port("127.0.0.1", s.options.port)) {

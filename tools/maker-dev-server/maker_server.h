@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,6 +11,17 @@ namespace maker {
 /// Paths the game posts to.
 inline constexpr const char* kEventPath = "/adjust/event_report";
 inline constexpr const char* kLoginPath = "/v2/account/login";
+
+/// Largest request body taken by default; the game's records and logins are a few kilobytes.
+inline constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{1} << 20;
+
+/// Answers too large for any client to hold, for testing a client's limits: numbered lines of
+/// 16 bytes ("000000000000000\n", "000000000000001\n", ...).
+enum class HugeAnswer {
+    None,
+    Announced,  ///< a Content-Length of 4 GiB, then filler
+    Streamed,   ///< filler in chunks with no length announced, until the client leaves
+};
 
 /// How the server is set up and how it answers.
 struct ServerOptions {
@@ -22,6 +34,8 @@ struct ServerOptions {
     int forcedStatus = 0;                ///< answer every request with this HTTP status when not 0
     std::chrono::milliseconds delay{0};  ///< wait this long before answering
     bool undecryptable = false;          ///< answer logins with a body that does not decrypt
+    std::size_t maxBodyBytes = kDefaultMaxBodyBytes;  ///< larger bodies get 413 and are not read
+    HugeAnswer hugeAnswer = HugeAnswer::None;         ///< answer every request with filler
 };
 
 /// The maker's event and login endpoints on 127.0.0.1, over TLS.

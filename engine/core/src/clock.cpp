@@ -40,15 +40,22 @@ std::optional<Clock::TimePoint> Clock::ParseLocal(const char* text) {
         text[consumed] != '\0') {
         return std::nullopt;
     }
-    if (tm.tm_mon < 1 || tm.tm_mon > 12 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 ||
-        tm.tm_min > 59 || tm.tm_sec > 60) {
+    // The clock counts nanoseconds in 64 bits and wraps in April 2262; the last years are left for game
+    // time to run on from the start.
+    if (tm.tm_year < kFirstYear || tm.tm_year > kLastYear || tm.tm_mon < 1 || tm.tm_mon > 12 ||
+        tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour < 0 || tm.tm_hour > 23 || tm.tm_min < 0 ||
+        tm.tm_min > 59 || tm.tm_sec < 0 || tm.tm_sec > 60) {
         return std::nullopt;
     }
-    tm.tm_year -= 1900;
-    tm.tm_mon -= 1;
+    const int year = tm.tm_year - 1900;
+    const int month = tm.tm_mon - 1;
+    const int day = tm.tm_mday;
+    tm.tm_year = year;
+    tm.tm_mon = month;
     tm.tm_isdst = -1;
     const std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1))
+    // mktime moves a day past its month's end (February 30) into the next month.
+    if (t == static_cast<std::time_t>(-1) || tm.tm_year != year || tm.tm_mon != month || tm.tm_mday != day)
         return std::nullopt;
     return std::chrono::system_clock::from_time_t(t);
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
+#include <string>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -21,6 +23,9 @@ struct Transfer {
     curl_slist* headers = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool extraCaUnreadable = false;
+    std::size_t received = 0;  ///< answer bytes taken so far: status lines, headers and body
+    bool tooLarge = false;
+    bool paused = false;  ///< waits for the next poll's share of bytes
     bool done = false;
 
     ~Transfer() { Release(); }
@@ -40,18 +45,45 @@ namespace {
 
 using detail::Transfer;
 
+// Body bytes all transfers together may take in one poll, so that a fast answer cannot hold a frame;
+// a transfer past it is paused until the next poll. Main thread only.
+constexpr std::size_t kPollBytes = 256 * 1024;
+std::size_t pollBytesLeft = kPollBytes;
+
+// True (and the transfer is to be aborted) when `bytes` more would take the answer past its limit.
+bool PastLimit(Transfer& t, std::size_t bytes) {
+    t.tooLarge = bytes > t.request.maxAnswerBytes - t.received;
+    return t.tooLarge;
+}
+
+// Returning fewer bytes than given makes curl abort the transfer; a paused chunk comes again later.
 std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<Transfer*>(user)->response.body.append(data, size * count);
-    return size * count;
+    auto& t = *static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (PastLimit(t, bytes))
+        return 0;
+    // The first chunk of a poll is always taken, however large, so none can wait for ever.
+    if (bytes > pollBytesLeft && pollBytesLeft < kPollBytes) {
+        t.paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    pollBytesLeft -= std::min(bytes, pollBytesLeft);
+    t.received += bytes;
+    t.response.body.append(data, bytes);
+    return bytes;
 }
 
 std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    if (PastLimit(t, size * count))
+        return 0;
+    t.received += size * count;
     std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         // Each answer (an interim 100 included) starts with its status line; keep the last one.
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.remove_suffix(1);
-        static_cast<Transfer*>(user)->response.statusLine = std::string(line);
+        t.response.statusLine = std::string(line);
     }
     return size * count;
 }
@@ -98,6 +130,10 @@ bool Configure(Transfer& t) {
     set(curl_easy_setopt(e, CURLOPT_WRITEDATA, &t));
     set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CollectHeader));
     set(curl_easy_setopt(e, CURLOPT_HEADERDATA, &t));
+    // Refuses an announced length past the limit before any of the body is read.
+    const auto announcedLimit = static_cast<curl_off_t>(
+        std::min<std::size_t>(r.maxAnswerBytes, std::numeric_limits<curl_off_t>::max()));
+    set(curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, announcedLimit));
     if (r.timeout.count() > 0)
         set(curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout.count())));
     if (r.connectTimeout.count() > 0) {
@@ -172,6 +208,7 @@ class Multi {
         polling_ = true;
         std::vector<std::shared_ptr<Transfer>> ended = std::move(failed_);
         failed_.clear();
+        Resume(ended);
         int stillRunning = 0;
         if (!running_.empty() && curl_multi_perform(multi_, &stillRunning) != CURLM_OK) {
             log::Error("the network layer failed to advance its transfers");
@@ -209,6 +246,25 @@ class Multi {
             log::Error("the network layer could not start; every request will fail");
     }
 
+    // Gives this poll its share of bytes and resumes the transfers paused for want of it. Resuming
+    // hands over the chunk each one held back; one that fails on it has ended.
+    void Resume(std::vector<std::shared_ptr<Transfer>>& ended) {
+        pollBytesLeft = kPollBytes;
+        std::vector<std::pair<std::shared_ptr<Transfer>, CURLcode>> failed;
+        for (const auto& t : running_) {
+            if (!t->paused)
+                continue;
+            t->paused = false;
+            if (const CURLcode result = curl_easy_pause(t->easy, CURLPAUSE_CONT); result != CURLE_OK)
+                failed.emplace_back(t, result);
+        }
+        for (auto& [t, result] : failed) {
+            std::erase(running_, t);
+            Finish(*t, result);
+            ended.push_back(std::move(t));
+        }
+    }
+
     void EnsureHook() {
         if (!hookToken_.expired())
             return;
@@ -234,6 +290,10 @@ class Multi {
             if (t.extraCaUnreadable) {
                 t.response.error =
                     "cannot load the trusted certificate file " + t.request.extraCaFile.string();
+            }
+            if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+                t.response.error = "the answer is larger than the limit of " +
+                                   std::to_string(t.request.maxAnswerBytes) + " bytes";
             }
             t.response.status = 0;
         }

@@ -15,6 +15,9 @@ engine::Handle<engine::GameObject> HTTPClient::thisGo;
 
 namespace {
 
+// The maker's servers answer with a short status text or one small encrypted record.
+constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
+
 struct Warnings {
     bool noKey = false;
     bool noEventHost = false;
@@ -145,6 +148,7 @@ engine::Routine HTTPClient::PostRequest(std::string url, std::string jsonString,
     request.timeout = std::chrono::seconds(NET_OUT_TIME);
     request.connectTimeout = std::chrono::seconds(NET_OUT_TIME);
     request.extraCaFile = engine::platform::Deployment::Current().caFile;
+    request.maxAnswerBytes = kMaxAnswerBytes;
     // Owned by this routine: if the routine dies with its component, the request is aborted.
     engine::net::PendingRequest pending = engine::net::Send(std::move(request));
     while (!pending.done())

@@ -1,5 +1,6 @@
 #include "game/screens/ui_game_result.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -61,11 +62,12 @@ void UIGameResultWin::Show(int baseReward) {
     gameBaseReward = baseReward;
     GameFinalReward(baseReward);
     creditedReward = 0;
-    SetText(resultBaseRewardShow, StringUtils::ConnectString({"+", std::to_string(baseReward)}));
     SetText(adMoreRewardShow, std::to_string(baseReward * GameZone::PASS_LEVEL_AD_MORE_RATE));
     // Credited as the screen opens, in the same commit as the raised level, so that leaving the
     // game on this screen loses nothing.
     CreditFinalReward();
+    ++countUpRun_;
+    ShowReward(0);
 }
 
 void UIGameResultWin::ClickAd() {
@@ -80,6 +82,36 @@ void UIGameResultWin::AdCall(bool canGet) {
         return;
     GameFinalReward(gameBaseReward * GameZone::PASS_LEVEL_AD_MORE_RATE);
     CreditFinalReward();
+    CountUp();
+}
+
+void UIGameResultWin::CountUp() {
+    const int run = ++countUpRun_;
+    const int target = GameFinalReward();
+    CoroutineUtils* scheduler = CoroutineUtils::Instance();
+    if (!scheduler) {
+        ShowReward(target);
+        return;
+    }
+    scheduler->LerpToTarget(
+        static_cast<float>(shownReward), static_cast<float>(target), TIME_COUNT_UP,
+        [run](float value) {
+            UIGameResultWin& win = UIGameResult::Instance().uiWin;
+            if (run == win.countUpRun_)
+                win.ShowReward(static_cast<int>(std::lround(value)));
+        },
+        [run, target] {
+            UIGameResultWin& win = UIGameResult::Instance().uiWin;
+            if (run == win.countUpRun_)
+                win.ShowReward(target);
+        });
+}
+
+void UIGameResultWin::ShowReward(int reward) {
+    shownReward = reward;
+    SetText(resultBaseRewardShow, StringUtils::ConnectString({"+", std::to_string(reward)}));
+    // The total counts along with the line: what the balance holds, less what the line has still to show.
+    SetText(coinTotalShow, std::to_string(UserInfo::GetInstance().Coin() - (creditedReward - reward)));
 }
 
 void UIGameResultWin::CreditFinalReward() {
@@ -147,6 +179,7 @@ void UIGameResult::Init(engine::GameObject* root) {
 
     uiWin = UIGameResultWin();
     uiWin.Init(PlexoUtils::GetChild("Win", root));
+    uiWin.coinTotalShow = screens::ChildComponent<engine::Text>("coins/cointotal", root);
     uiLose = UIGameResultLose();
     uiLose.Init(PlexoUtils::GetChild("Lose", root));
     Visible(false);
@@ -171,6 +204,7 @@ void UIGameResult::Show(bool win) {
             img->SetSprite(GameZone::GetEmojis(false));
         SetText(resultStateShow, Translate("levellose"));
         SetText(pageTipShow, Translate("retry"));
+        SetText(uiWin.coinTotalShow, std::to_string(UserInfo::GetInstance().Coin()));
         sequence = [] { Instance().LoseShow(); };
     }
     if (CoroutineUtils* scheduler = CoroutineUtils::Instance())
@@ -210,6 +244,7 @@ void UIGameResult::WinShow() {
         self.TweenAnimationPlay(self.encourageWordGo.get(), self.encourageWordTweener.get(), [] {
             UIGameResult& s = Instance();
             s.uiWin.visible(true);
+            s.uiWin.CountUp();
             s.UpperMoveTween(s.pageTipShowTrans, s.pageTipShowPosStart, s.pageTipShowPosEnd, TIME_TWEENER);
             s.TweenAnimationPlay(s.pageTipShowGo.get(), s.pageTipTweener.get(),
                                  [] { Instance().SelfBtnEnable(); });

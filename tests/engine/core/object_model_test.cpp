@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -335,8 +336,20 @@ TEST(ClockTest, StartTimeAdvancesWithGameTime) {
     EXPECT_EQ(local.tm_hour, 9);
     EXPECT_EQ(local.tm_min, 1);
     EXPECT_EQ(local.tm_sec, 30);
-    for (const char* bad : {"2024-03-10", "2024-13-10T09:00:00", "2024-03-10T09:00:00Z", "tomorrow"}) {
+    for (const char* bad : {"2024-03-10", "2024-13-10T09:00:00", "2024-03-10T09:00:00Z", "tomorrow",
+                            // past the clock's range, or days and hours that do not exist
+                            "2262-04-12T00:00:00", "2200-01-01T00:00:00", "9999-12-31T23:59:59",
+                            "1969-12-31T12:00:00", "2024-02-30T09:00:00", "2023-02-29T09:00:00",
+                            "2024-04-31T09:00:00", "2024-03-10T-1:00:00", "2024-03-10T09:-5:00"}) {
         EXPECT_FALSE(engine::Clock::ParseLocal(bad)) << bad;
+    }
+    for (const char* edge : {"1970-01-02T00:00:00", "2199-12-31T23:59:59", "2024-02-29T09:00:00"}) {
+        const auto from = engine::Clock::ParseLocal(edge);
+        ASSERT_TRUE(from) << edge;
+        // Thirty years of game time on, the clock still reads later, not wrapped.
+        clock.SetStart(*from, 0.0);
+        clock.SetGameTime(30.0 * 365 * 24 * 3600);
+        EXPECT_GT(clock.Now(), *from + std::chrono::hours(24 * 365 * 29)) << edge;
     }
 }
 

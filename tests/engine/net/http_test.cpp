@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <set>
 
 #include "engine/core/engine.h"
@@ -17,6 +18,17 @@ namespace net = engine::net;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The first `bytes` of the dev server's huge answers: numbered lines of 16 bytes.
+std::string NumberedLines(std::size_t bytes) {
+    std::string text;
+    char line[32];
+    for (std::size_t n = 0; text.size() < bytes; ++n) {
+        std::snprintf(line, sizeof line, "%015zu\n", n);
+        text += line;
+    }
+    return text.substr(0, bytes);
+}
 
 class HttpTest : public ::testing::Test {
   protected:
@@ -105,6 +117,49 @@ TEST_F(HttpTest, TransportFailuresCarryTheTransportsText) {
         EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.name << ": " << r.error;
     }
     EXPECT_TRUE(server.Records().empty());
+}
+
+TEST_F(HttpTest, AnswersPastTheLimitEndAsFailuresHoldingNoMoreThanTheLimit) {
+    MakerServerProcess announced({"--huge-answer", "announced"});
+    MakerServerProcess streamed({"--huge-answer", "streamed"});
+    MakerServerProcess plain;
+    ASSERT_TRUE(announced.running() && streamed.running() && plain.running());
+    struct Case {
+        const char* name;
+        const MakerServerProcess& server;
+        std::size_t limit;
+    };
+    const Case cases[] = {
+        {"4 GiB announced, default limit", announced, net::kDefaultMaxAnswerBytes},
+        {"4 GiB announced, small limit", announced, 64 * 1024},
+        {"endless stream, default limit", streamed, net::kDefaultMaxAnswerBytes},
+        {"endless stream, small limit", streamed, 64 * 1024},
+        {"short answer, limit below its headers", plain, 40},
+    };
+    for (const Case& c : cases) {
+        net::Request request = Post(c.server, "/adjust/event_report", "{}");
+        request.maxAnswerBytes = c.limit;
+        const net::Response r = Run(request);
+        EXPECT_FALSE(r.transportOk()) << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.error, "the answer is larger than the limit of " + std::to_string(c.limit) + " bytes")
+            << c.name;
+        EXPECT_LE(r.body.size(), c.limit) << c.name;
+        // What arrived came whole and in order, across the polls it was spread over.
+        const std::string expected = NumberedLines(r.body.size());
+        const auto same =
+            std::mismatch(r.body.begin(), r.body.end(), expected.begin()).first - r.body.begin();
+        EXPECT_EQ(static_cast<std::size_t>(same), r.body.size()) << c.name << ": differs from byte " << same;
+        if (&c.server == &streamed) {
+            EXPECT_GE(r.body.size() + 32 * 1024, c.limit) << c.name << ": it stopped short of the limit";
+        }
+    }
+    // What fits is taken whole: the status line, the headers and the body of the plain answer.
+    net::Request fits = Post(plain, "/adjust/event_report", "{}");
+    fits.maxAnswerBytes = 1024;
+    const net::Response r = Run(fits);
+    EXPECT_TRUE(r.transportOk()) << r.error;
+    EXPECT_EQ(r.body, R"({"code":0,"message":"ok"})");
 }
 
 TEST_F(HttpTest, TimeOutEndsASilentServerWithoutBlockingAPoll) {

@@ -35,7 +35,8 @@ inline constexpr const char* kTestAesIv = "testivlowercasex";
 /// The server process with its own data folder and the test key and IV.
 class MakerServerProcess {
   public:
-    /// `extraArgs` selects the answer (--status, --delay-ms, --undecryptable).
+    /// `extraArgs` selects the answer (--status, --delay-ms, --undecryptable, --huge-answer) or the
+    /// body limit (--max-body-bytes).
     explicit MakerServerProcess(std::vector<std::string> extraArgs = {}, bool withKey = true) {
         std::ofstream(dir_.path() / "deploy.toml")
             << "[maker]\n"
@@ -80,6 +81,7 @@ class MakerServerProcess {
     MakerServerProcess& operator=(const MakerServerProcess&) = delete;
 
     bool running() const { return port_ != 0; }
+    pid_t pid() const { return pid_; }
     int port() const { return port_; }
     std::string hostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
     std::string url(const std::string& path) const { return "https://" + hostAndPort() + path; }

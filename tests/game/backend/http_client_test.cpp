@@ -185,6 +185,24 @@ TEST_F(HttpClientTest, ErrorStatusGivesFalseWithTheErrorText) {
     }
 }
 
+TEST_F(HttpClientTest, AnAnswerTooLargeForAShortReplyFailsThePost) {
+    for (const char* kind : {"announced", "streamed"}) {
+        MakerServerProcess server({"--huge-answer", kind});
+        ASSERT_TRUE(server.running()) << server.log();
+        UseServer(server);
+        Outcome plain;
+        Outcome login;
+        HTTPClient::GetInstance().Post(HTTPClient::EVENT_URL(), "{}", false, plain.Callback());
+        HTTPClient::GetInstance().LoginPost("{}", login.Callback(), true);
+        FramesUntil([&] { return plain.calls && login.calls; });
+        for (const Outcome* o : {&plain, &login}) {
+            EXPECT_EQ(o->calls, 1) << kind;
+            EXPECT_FALSE(o->ok) << kind;
+            EXPECT_EQ(o->text, "the answer is larger than the limit of 65536 bytes") << kind;
+        }
+    }
+}
+
 TEST_F(HttpClientTest, UndecryptableAnswerCallsNoCallbackAndBreaksNothing) {
     MakerServerProcess server({"--undecryptable"});
     ASSERT_TRUE(server.running()) << server.log();

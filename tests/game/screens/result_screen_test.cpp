@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,21 @@ class ResultScreenTest : public ScreensTest {
         ChildWith<engine::Text>(ad, "adrate");
         ChildWith<engine::Text>(ad, "adreward");
         Child(r, "Lose");
+        ChildWith<engine::Text>(Child(r, "coins"), "cointotal");
         return r;
+    }
+
+    /// The coin line and the coin total, frame by frame, until the line has stood still for a second.
+    std::vector<std::pair<std::string, std::string>> CountUpFrames() {
+        std::vector<std::pair<std::string, std::string>> seen;
+        for (int frame = 0, still = 0; frame < 600 && still < 60; ++frame) {
+            const std::pair<std::string, std::string> now{TextOf("Win/reward"), TextOf("coins/cointotal")};
+            still = !seen.empty() && seen.back() == now ? still + 1 : 0;
+            if (still == 0)
+                seen.push_back(now);
+            Frames(1);
+        }
+        return seen;
     }
 
     engine::GameObject* Part(std::string_view path) const {
@@ -183,9 +198,45 @@ TEST_F(ResultScreenTest, BaseRewardIsDrawnFromTenToTwentyAndShown) {
         const int base = UIGameResult::Instance().uiWin.gameBaseReward;
         EXPECT_GE(base, 10);
         EXPECT_LE(base, 20);
-        EXPECT_EQ(TextOf("Win/reward"), "+" + std::to_string(base));
         EXPECT_EQ(TextOf("Win/adbtn/adreward"), std::to_string(base * 10));
+        PlaySequence();
+        CountUpFrames();
+        EXPECT_EQ(TextOf("Win/reward"), "+" + std::to_string(base));
     }
+}
+
+// Numbers of a "+N" line or a plain total, in the order they were shown.
+std::vector<int> Numbers(const std::vector<std::pair<std::string, std::string>>& frames, bool line) {
+    std::vector<int> numbers;
+    for (const auto& [reward, total] : frames)
+        numbers.push_back(std::stoi(line ? reward.substr(1) : total));
+    return numbers;
+}
+
+TEST_F(ResultScreenTest, TheCoinLineCountsUpToTheWinAndAfterAnEarnedVideoToTheMultipliedAmount) {
+    UserInfo::GetInstance().Coin(100);
+    UIGameResult::Instance().Show(true);
+    const int base = UIGameResult::Instance().uiWin.gameBaseReward;
+    EXPECT_EQ(TextOf("Win/reward"), "+0");
+    EXPECT_EQ(TextOf("coins/cointotal"), "100") << "the total counts along from what it was";
+    auto counted = CountUpFrames();
+    std::vector<int> line = Numbers(counted, true);
+    std::vector<int> total = Numbers(counted, false);
+    EXPECT_TRUE(std::is_sorted(line.begin(), line.end()));
+    EXPECT_GE(line.size(), 4u) << "a count, not a jump";
+    EXPECT_EQ(line.back(), base);
+    EXPECT_EQ(total.back(), 100 + base);
+    for (std::size_t i = 0; i < line.size(); ++i)
+        EXPECT_EQ(total[i] - line[i], 100) << "the total moves with the line";
+
+    UIGameResult::Instance().uiWin.AdCall(true);
+    counted = CountUpFrames();
+    line = Numbers(counted, true);
+    EXPECT_EQ(line.front(), base) << "counts on from where it stood";
+    EXPECT_TRUE(std::is_sorted(line.begin(), line.end()));
+    EXPECT_GE(line.size(), 4u);
+    EXPECT_EQ(TextOf("Win/reward"), "+" + std::to_string(base * 10));
+    EXPECT_EQ(TextOf("coins/cointotal"), std::to_string(100 + base * 10));
 }
 
 struct RewardCase {
@@ -209,7 +260,6 @@ TEST_F(ResultScreenTest, TheWinIsCreditedAsTheScreenOpensAndAnEarnedVideoAddsThe
         UIGameResult::Instance().Show(true);
         const int base = UIGameResult::Instance().uiWin.gameBaseReward;
         EXPECT_EQ(UserInfo::GetInstance().Coin(), 100 + base) << "credited before any tap";
-        EXPECT_EQ(TextOf("Win/reward"), "+" + std::to_string(base));
         EXPECT_EQ(TextOf("Win/adbtn/adrate"), "X10");
         EXPECT_EQ(TextOf("Win/adbtn/adreward"), std::to_string(base * 10));
         for (bool earned : c.videos)
@@ -217,6 +267,9 @@ TEST_F(ResultScreenTest, TheWinIsCreditedAsTheScreenOpensAndAnEarnedVideoAddsThe
         EXPECT_EQ(UserInfo::GetInstance().Coin(), 100 + base * c.factor)
             << "credited when the video is earned";
         ASSERT_GE(PlaySequence().tapsAt, 0);
+        CountUpFrames();
+        EXPECT_EQ(TextOf("Win/reward"), "+" + std::to_string(base * c.factor))
+            << "the line shows what is credited";
         TapBg();
         TapBg();
         EXPECT_EQ(UserInfo::GetInstance().Coin(), 100 + base * c.factor) << "continuing credits nothing more";

@@ -22,7 +22,11 @@ class Clock {
     std::tm LocalNow() const;
     /// Offset of local time from UTC at `when`, in seconds.
     static long UtcOffsetSeconds(TimePoint when);
-    /// Parses "YYYY-MM-DDTHH:MM:SS" as local time; nullopt when malformed.
+    /// Years a start time may fall in.
+    static constexpr int kFirstYear = 1970;
+    static constexpr int kLastYear = 2199;
+    /// Parses "YYYY-MM-DDTHH:MM:SS" as local time; nullopt when malformed, outside kFirstYear to
+    /// kLastYear or on a day its month does not have.
     static std::optional<TimePoint> ParseLocal(const char* text);
 
   private:

@@ -11,6 +11,9 @@
 
 namespace engine::net {
 
+/// What a request may receive unless it says otherwise: 8 MiB.
+inline constexpr std::size_t kDefaultMaxAnswerBytes = std::size_t{8} << 20;
+
 /// One HTTPS request. Certificate and host-name checks are always on.
 struct Request {
     std::string method = "GET";
@@ -23,6 +26,10 @@ struct Request {
     std::chrono::milliseconds connectTimeout{0};
     /// A PEM certificate trusted in addition to the system's, for servers with their own.
     std::filesystem::path extraCaFile;
+    /// Most bytes the answer may bring, its status lines and headers included. An answer that
+    /// announces or sends more is aborted and the request fails. The answer is held in memory in
+    /// one piece, so a limit of many megabytes makes the polls that grow it copy that much.
+    std::size_t maxAnswerBytes = kDefaultMaxAnswerBytes;
 };
 
 /// What came back once a request ended.
@@ -31,6 +38,7 @@ struct Response {
     long status = 0;
     /// The status line of the final answer, such as "HTTP/1.1 404 Not Found".
     std::string statusLine;
+    /// The answer's body; after a failure, what had arrived (never more than maxAnswerBytes).
     std::string body;
     /// The transport's description of a failure; empty when an answer arrived.
     std::string error;
@@ -72,7 +80,8 @@ class PendingRequest {
 /// frame (registered on first use). A request that cannot even be set up ends at the next Poll.
 PendingRequest Send(Request request, Completion completion = {});
 
-/// Advances every transfer without waiting and runs the completions of those that ended.
+/// Advances every transfer without waiting and runs the completions of those that ended. One call
+/// takes at most 256 KiB of answer bodies over all transfers; the rest waits for the next calls.
 void Poll();
 
 /// Requests started and not yet ended or cancelled.

@@ -30,6 +30,9 @@ class UIGameResultWin {
     void CreditFinalReward();
     /// Shows or hides the panel.
     void visible(bool visible);
+    /// Counts the coin line (and the coin total with it) up from what it shows to what the win is
+    /// worth now.
+    void CountUp();
     /// Coins the win is worth: the base reward, or ten times it after an earned video.
     int GameFinalReward() const { return gameFinalReward_; }
     void GameFinalReward(int value) { gameFinalReward_ = value; }
@@ -44,9 +47,20 @@ class UIGameResultWin {
     engine::Handle<engine::Text> resultBaseRewardShow;
     /// The bonus amount.
     engine::Handle<engine::Text> adMoreRewardShow;
+    /// The player's coins.
+    engine::Handle<engine::Text> coinTotalShow;
+    /// Coins the coin line shows at the moment.
+    int shownReward = 0;
+
+    /// Seconds a count-up takes.
+    static constexpr float TIME_COUNT_UP = 0.6f;
 
   private:
+    void ShowReward(int reward);
+
     int gameFinalReward_ = 0;
+    // A later count-up takes over from one still running.
+    int countUpRun_ = 0;
 };
 
 /// The lose panel; it is never shown.
