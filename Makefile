@@ -47,8 +47,8 @@ test: build-test build-asan build-fuzz
 
 # Each fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=600); what they find is in build/fuzz/tests/fuzz.
 fuzz: build-fuzz
-	cd $(FUZZ_DIR) && TUMBRIX_FUZZ_SECONDS=$(FUZZ_SECONDS) \
-	  ctest --output-on-failure -j $(JOBS) --timeout $$(( $(FUZZ_SECONDS) * 2 + 300 ))
+	cd $(FUZZ_DIR) && TUMBRIX_FUZZ_SECONDS=$(FUZZ_SECONDS) TUMBRIX_FUZZ_MINIMISE=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout $$(( $(FUZZ_SECONDS) * 2 + 600 ))
 
 bench: release
 	scripts/bench $(RELEASE_DIR)
