@@ -26,8 +26,9 @@ int MixVolume(float volume) {
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
-// SDL_mixer does not say which device it opened: the one output device open in this process.
-SDL_AudioDeviceID OpenDevice() {
+// SDL_mixer does not say which device it opened: the one output device open in this process
+// (SDL numbers them from 1 and keeps 16 at most).
+SDL_AudioDeviceID MixerDevice() {
     for (SDL_AudioDeviceID id = 1; id <= 16; ++id) {
         if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED)
             return id;
@@ -138,7 +139,7 @@ class MixerAudioBackend : public AudioBackend {
     void Hold() {
         if (hold_)
             return;
-        const SDL_AudioDeviceID device = OpenDevice();
+        const SDL_AudioDeviceID device = MixerDevice();
         if (device == 0) {
             log::Warn("the sound cannot be held to game time: no open audio device");
             return;
