@@ -35,6 +35,7 @@ TEST(OptionsTest, ParsesEveryFlagAndNamesTheBadOne) {
     EXPECT_EQ(ok.options.script, "s.txt");
     EXPECT_EQ(ok.options.report, "r.json");
     EXPECT_TRUE(ok.options.sdkTest);
+    EXPECT_TRUE(ParseOptions({"--audio-lockstep"}).options.audioLockstep);
 
     struct Case {
         std::vector<std::string> args;
@@ -43,7 +44,8 @@ TEST(OptionsTest, ParsesEveryFlagAndNamesTheBadOne) {
     for (const Case& c : {Case{{"--seed", "-1"}, "--seed"}, Case{{"--seed"}, "--seed needs a value"},
                           Case{{"--start-time", "10 March"}, "--start-time"},
                           Case{{"--until-seconds", "soon"}, "--until-seconds"}, Case{{"--fly"}, "--fly"},
-                          Case{{"--script"}, "--script needs a value"}}) {
+                          Case{{"--script"}, "--script needs a value"},
+                          Case{{"--headless", "--audio-lockstep"}, "--audio-lockstep needs a window"}}) {
         const auto bad = ParseOptions(c.args);
         EXPECT_NE(bad.error.find(c.mentions), std::string::npos) << bad.error;
     }

@@ -8,6 +8,8 @@
 #include "app/script.h"
 #include "engine/services/local_stand_ins.h"
 
+class GameManager;
+
 /// The running game as a script sees it, and the summary a run reports.
 class GameHost : public ScriptHost {
   public:
@@ -31,7 +33,8 @@ class GameHost : public ScriptHost {
     void SetBackgrounder(std::function<void(bool background)> backgrounder) {
         backgrounder_ = std::move(backgrounder);
     }
-    /// Watches the game once per frame: level starts and endings.
+    /// Watches the game once per frame: level starts and endings, and what the level's sounds
+    /// answer (pins pulled, balls into the cup or lost, the result screen opening).
     void Observe(double now);
     /// The JSON summary of the run so far.
     std::string ReportJson() const;
@@ -47,6 +50,14 @@ class GameHost : public ScriptHost {
         int sphereEnd;
         int sphereTotal;
     };
+    // Something heard or seen, in the frame it happened.
+    struct Moment {
+        std::string what;
+        std::uint64_t frame;
+        double time;
+    };
+    void Note(std::vector<Moment>& list, std::string what, std::uint64_t frame);
+    void ObserveLevel(const GameManager& game);
 
     engine::services::LocalStandIns standIns_;
     std::function<bool(const std::filesystem::path&, std::string&)> screenshooter_;
@@ -58,4 +69,10 @@ class GameHost : public ScriptHost {
     double levelStart_ = 0.0;
     bool levelRunning_ = false;
     std::vector<LevelEnding> levelEndings_;
+    std::vector<Moment> sounds_;
+    std::vector<Moment> levelEvents_;
+    std::size_t pinsSeen_ = 0;
+    int inCupSeen_ = 0;
+    int endedSeen_ = 0;
+    bool resultSeen_ = false;
 };
