@@ -209,8 +209,8 @@ TEST_F(WindowedFeelTest, ABallTurningColouredPops) {
     std::filesystem::copy(test_support::Content(), content, std::filesystem::copy_options::recursive);
     WriteFile(content / "levels" / "level_01.json", kPopLevel);
     // The dropped ball lands about 0.55 s after the tap: every frame from a little before to well after.
-    constexpr int kFrames = 36;
-    Play("wait 0.5\n" + Shot("rest") + "tap-pin 0\nwait 0.35\n" + Shots("pop", kFrames, 0.01) + "wait 1\n" +
+    constexpr int kFrames = 24;
+    Play("wait 0.5\n" + Shot("rest") + "tap-pin 0\nwait 0.42\n" + Shots("pop", kFrames, 0.01) + "wait 1\n" +
              Shot("settled"),
          "TUMBRIX_CONTENT_DIR=" + content.string());
     if (IsSkipped() || HasFailure())
@@ -262,8 +262,9 @@ TEST_F(WindowedFeelTest, TheCoinLineCountsUpToTheWinAndOnAfterAVideo) {
     // An ad key, so that the local ad network fills the rewarded video; a short video.
     WriteFile(data() / "deploy.toml", "[ads]\napp_key = \"1a2b3c4d5\"\n");
     WriteFile(data() / "stand_ins.toml", "[ads]\nrewarded_seconds = 1.0\n");
-    constexpr int kWin = 32, kVideo = 12;
-    Play("play-solution\nwait-until end 30\n" + Shots("win", kWin, 0.1) +
+    // The line shows about 2 s after the win and counts for 0.6 s.
+    constexpr int kWin = 16, kVideo = 10;
+    Play("play-solution\nwait-until end 30\nwait 1.5\n" + Shots("win", kWin, 0.1) +
          "wait-until result 10\nclick UIGameResult/Win/adbtn\nwait-until ad 10\n"
          "wait-until result 30\n" +
          Shots("video", kVideo, 0.1));
@@ -301,6 +302,7 @@ TEST_F(WindowedFeelTest, TheCoinLineCountsUpToTheWinAndOnAfterAVideo) {
     const auto first = std::find_if(win.begin(), win.end(), [&](const Picture& p) { return shows(p, line); });
     ASSERT_NE(first, win.end()) << "the coin line shows";
     const std::size_t start = static_cast<std::size_t>(first - win.begin());
+    ASSERT_GE(start, 1u) << "the shots start before the line shows";
     const Picture& counted = win.back();
     ASSERT_LE(start + 8, win.size()) << "the shots cover the count";
     EXPECT_GE(changes(win, start, line), 3) << "the line counts through the numbers on its way";
