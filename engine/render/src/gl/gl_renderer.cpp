@@ -164,7 +164,7 @@ gl::MeshData MakeBallSquare() {
         {0, 1, 2, 0, 2, 3}};
 }
 
-// A plain picture, or a box of colour, that hides everything under it over the whole canvas.
+// A box of plain colour over the whole canvas: it hides everything drawn before it.
 bool CoversCanvas(const Graphic& graphic, const Rect& rect) {
     const auto* image = dynamic_cast<const Image*>(&graphic);
     if (!image || !image->sprite().empty() || image->color().a < 1.0f)

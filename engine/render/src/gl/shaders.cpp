@@ -77,9 +77,9 @@ void Emit(vec4 colour, float coverage) {
 
 // Edges are smoothed without multisampling: a pixel near the outline of its shape is covered by the
 // share of it inside, found from how far the outline is in pixels. Smooth surfaces end where they
-// turn edge-on; a box face or a flat cap ends at an edge whose neighbouring face turns away. Shapes
-// (flags.y): 0 a box, 1 a cylinder, 2 a closed smooth surface, 3 the cup, open at the top and seen
-// from both sides.
+// turn edge-on; a box face or a flat cap ends at an edge whose neighbouring face turns the other way.
+// Shapes (flags.y): 0 a box, 1 a cylinder, 2 a closed smooth surface, 3 the cup, open at the top and
+// seen from both sides.
 const char* const kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -158,8 +158,8 @@ void main() {
 
 // A ball drawn as one square across the view ray (corners at aPosition.xy = +-1) that the fragment
 // shader turns into the sphere: far cheaper for a software rasteriser than hundreds of tiny
-// triangles, and round at every size. The square stands at the ball's near side, so whatever the
-// ball touches stays behind it.
+// triangles, and round at every size. The square stands at the ball's near side, so nothing inside
+// the ball (the end of a bomb's fuse) shows through it.
 const char* const kBallVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 2) in vec4 iModel0;
