@@ -181,6 +181,8 @@ struct GlRenderer::Impl {
     // A lit instance waiting for its turn among the see-through ones, farthest first.
     struct Blended {
         float depth;
+        // Ties keep the order renderers were found in.
+        std::size_t order;
         int key;
         Instance instance;
     };
@@ -656,7 +658,8 @@ void GlRenderer::Impl::World(const Camera& camera) {
             const bool litShading = !material || material->shading() == Shading::Lit;
             const Instance instance{model, color, {litShading ? 1.0f : 0.0f, Shape(kind), 0.0f, 0.0f}};
             if (color.a < 0.999f)
-                blended.push_back({glm::length(glm::vec3(model[3]) - cameraPosition), key, instance});
+                blended.push_back(
+                    {glm::length(glm::vec3(model[3]) - cameraPosition), blended.size(), key, instance});
             else
                 opaque[static_cast<std::size_t>(key)].push_back(instance);
             if (!material)
@@ -690,8 +693,10 @@ void GlRenderer::Impl::World(const Camera& camera) {
                 DrawInstances(key, list.data(), list.size(), pass);
         }
     }
-    std::stable_sort(blended.begin(), blended.end(),
-                     [](const Blended& a, const Blended& b) { return a.depth > b.depth; });
+    // Not stable_sort: that takes a buffer each frame.
+    std::sort(blended.begin(), blended.end(), [](const Blended& a, const Blended& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
+    });
     for (const Blended& item : blended)
         DrawInstances(item.key, &item.instance, 1, EdgePass::All);
     gl.BindVertexArray(0);
