@@ -5,9 +5,10 @@
 // BM_FrameWindowed/S the GL renderer in a window on SDL's offscreen driver (software GL, no
 //                    vsync) with S samples per pixel; skipped when no GL context can be made
 //
-// Each iteration is one frame of 1/60 s; the run covers 300 frames (the pile falls and settles).
-// Counters, means per frame: physics_us (the fixed steps), render_us (drawing and presenting),
-// logic_us (the rest of the frame: input, updates, scheduler, tweens, UI walk), draw_calls.
+// Each iteration is one frame of 1/60 s, timed until GL has finished drawing it; the run covers 300
+// frames (the pile falls and settles). Counters, means per frame: physics_us (the fixed steps),
+// render_us (drawing, presenting and finishing), logic_us (the rest of the frame: input, updates,
+// scheduler, tweens, UI walk), draw_calls.
 // TUMBRIX_BENCH_SCREENSHOT=FILE writes the windowed run's last frame as a PNG.
 
 #include <benchmark/benchmark.h>
@@ -15,8 +16,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "display.h"
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -125,6 +128,9 @@ void RunFrames(benchmark::State& state, engine::Renderer& renderer, engine::wind
     auto timed = std::make_shared<bench::TimedRenderer>(renderer);
     engine::SetRenderer(timed);
 
+    std::optional<bench::FrameFinish> finish;
+    if (window)
+        finish.emplace();
     Clock::duration frames{}, present{};
     double drawCalls = 0;
     for (auto _ : state) {
@@ -133,10 +139,13 @@ void RunFrames(benchmark::State& state, engine::Renderer& renderer, engine::wind
             window->PumpEvents();
         engine::engine().RunFrame(1.0f / 60.0f);
         const auto drawn = Clock::now();
-        if (window)
+        if (window) {
             window->Present();
-        present += Clock::now() - drawn;
-        frames += Clock::now() - start;
+            (*finish)();
+        }
+        const auto end = Clock::now();
+        present += end - drawn;
+        frames += end - start;
         drawCalls += gl ? gl->drawCalls() : 0;
     }
     bench::Report(state, frames, physics.spent, timed->spent + present);
@@ -162,8 +171,11 @@ BENCHMARK(BM_FrameHeadless)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWindowed(benchmark::State& state) {
     const int samples = static_cast<int>(state.range(0));
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::string error;
+    if (!bench::UseDisplay(bench::Display::Offscreen, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
     engine::window::WindowSettings settings;
     settings.vsync = false;
     settings.multisamples = samples;

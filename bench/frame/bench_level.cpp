@@ -1,15 +1,21 @@
-// CPU time of a frame of the game itself on its most crowded level, level 32 (161 balls): the
+// Wall time of a frame of the game itself on its most crowded level, level 32 (161 balls): the
 // shipped launch and game scenes, the level built behind the home screen, play started and the
 // level's stored solution tapped, the balls pouring into the cup.
 //
-// BM_LevelHeadless/L  the null renderer (headless runs)
-// BM_LevelWindowed/L  the game's window session on SDL's offscreen driver (software GL, no vsync,
-//                     540 x 960 unless TUMBRIX_WINDOW_SIZE says otherwise); skipped without GL
+// BM_LevelHeadless/L     the null renderer (headless runs)
+// BM_LevelWindowed/L/W   the game's window session on SDL's offscreen driver (software GL, no vsync)
+//                        at W pixels wide, portrait 9:16; skipped without GL
+// BM_LevelX11/L/W        the same in a window on the X display (Xvfb with Mesa's software
+//                        rasteriser here); skipped with a message when DISPLAY is unset
 //
-// Each iteration is one frame of 1/60 s from the first tap on; counters as in bench_frame:
-// physics_us, render_us (drawing and presenting), logic_us (the rest: game scripts, scheduler,
-// tweens, UI, input), present_us (the share of render_us spent presenting: the software
-// rasteriser finishing the frame), balls, won (1 once the solution has won the level).
+// Each iteration is one frame of 1/60 s from the first tap on, timed until GL has finished it (what
+// a window waits for before it shows a frame). Counters, means per frame: physics_us, render_us
+// (drawing, presenting and finishing), logic_us (the rest: game scripts, scheduler, tweens, UI,
+// input), present_us (the share of render_us spent presenting and finishing: the rasteriser at
+// work); cpu_us, CPU time of all threads (the rasteriser's too: what a loaded machine's wall time
+// hides); p95_us, the frame time 95 % of the frames stay within; rss_growth_mb, resident memory
+// gained over the run (frames piling up unfinished would show here); balls; won (1 once the
+// solution has won the level).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -24,6 +30,7 @@
 
 #include "app/game_host.h"
 #include "app/script.h"
+#include "display.h"
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
@@ -81,8 +88,18 @@ bool PlayUntilDone(ScriptRunner& runner, GameHost& host, engine::window::Windowe
     return runner.finished();
 }
 
-void RunLevel(benchmark::State& state, bool windowed) {
+// The window's size for a case's width argument: portrait, 9:16.
+glm::ivec2 PortraitSize(std::int64_t width) {
+    return {static_cast<int>(width), static_cast<int>(width) * 16 / 9};
+}
+
+void RunLevel(benchmark::State& state, std::optional<bench::Display> display) {
     const int level = static_cast<int>(state.range(0));
+    std::string error;
+    if (display && !bench::UseDisplay(*display, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
     ResetGameSingletons();
     const auto dataDir =
         std::filesystem::temp_directory_path() / ("tumbrix-bench-level-" + std::to_string(::getpid()));
@@ -92,7 +109,6 @@ void RunLevel(benchmark::State& state, bool windowed) {
     engine::PlayerPrefs::Open(dataDir);
     engine::PlayerPrefs::SetInt(KeysHelper::KEY_PlayerLevel, level);
     auto standIns = engine::services::InstallLocalStandIns(dataDir);
-    std::string error;
     if (!LoadContent(error)) {
         state.SkipWithError(("content: " + error).c_str());
         return;
@@ -106,11 +122,13 @@ void RunLevel(benchmark::State& state, bool windowed) {
     std::unique_ptr<engine::window::WindowedSession> window;
     engine::NullRenderer nullRenderer;
     std::shared_ptr<bench::TimedRenderer> timed;
-    if (windowed) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (display) {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        // The case's size, not the one a run of the game may have asked for.
+        unsetenv("TUMBRIX_WINDOW_SIZE");
         engine::window::WindowSettings settings;
         settings.vsync = false;
+        settings.size = PortraitSize(state.range(1));
         window = engine::window::WindowedSession::Start(settings, error);
         if (!window) {
             state.SkipWithError(("no GL: " + error).c_str());
@@ -137,8 +155,14 @@ void RunLevel(benchmark::State& state, bool windowed) {
         return;
     }
     ScriptRunner play(ParseScript("play-solution\n", "play").actions, "play", host);
+    std::optional<bench::FrameFinish> finish;
+    if (window)
+        finish.emplace();
     physics.spent = timed->spent = {};
     Clock::duration frames{}, present{};
+    bench::FrameTimes times(kFrames);
+    const double residentBefore = bench::ResidentMegabytes();
+    const auto cpuBefore = bench::ProcessCpu();
     auto& e = engine::engine();
     for (auto _ : state) {
         const auto begin = Clock::now();
@@ -149,13 +173,21 @@ void RunLevel(benchmark::State& state, bool windowed) {
         if (!play.finished() && !play.Step(e.time()))
             state.SkipWithError(play.error().c_str());
         const auto drawn = Clock::now();
-        if (window)
+        if (window) {
             window->EndFrame();
-        present += Clock::now() - drawn;
-        frames += Clock::now() - begin;
+            (*finish)();
+        }
+        const auto end = Clock::now();
+        present += end - drawn;
+        frames += end - begin;
+        times.Add(end - begin);
     }
+    const double n = static_cast<double>(state.iterations());
     bench::Report(state, frames, physics.spent, timed->spent + present);
-    state.counters["present_us"] = bench::Micros(present) / static_cast<double>(state.iterations());
+    state.counters["present_us"] = bench::Micros(present) / n;
+    state.counters["cpu_us"] = bench::Micros(bench::ProcessCpu() - cpuBefore) / n;
+    state.counters["p95_us"] = times.Percentile(0.95);
+    state.counters["rss_growth_mb"] = bench::ResidentMegabytes() - residentBefore;
     state.counters["balls"] = static_cast<double>(world.dynamicBodyCount());
     // The solution must have won the level, or the frames measured are not the ones meant.
     state.counters["won"] = nlohmann::json::parse(host.ReportJson())["levelsWon"].get<double>();
@@ -169,13 +201,24 @@ void RunLevel(benchmark::State& state, bool windowed) {
 }
 
 void BM_LevelHeadless(benchmark::State& state) {
-    RunLevel(state, false);
+    RunLevel(state, std::nullopt);
 }
 BENCHMARK(BM_LevelHeadless)->Arg(32)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
+// Phone size, and the reference canvas's own.
 void BM_LevelWindowed(benchmark::State& state) {
-    RunLevel(state, true);
+    RunLevel(state, bench::Display::Offscreen);
 }
-BENCHMARK(BM_LevelWindowed)->Arg(32)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelWindowed)
+    ->Args({32, 540})
+    ->Args({32, 1080})
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMicrosecond);
+
+// After the offscreen cases: X11 may refuse a display reopened in the same process.
+void BM_LevelX11(benchmark::State& state) {
+    RunLevel(state, bench::Display::X11);
+}
+BENCHMARK(BM_LevelX11)->Args({32, 540})->Args({32, 1080})->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/physics/physics_world.h"
@@ -54,5 +57,30 @@ inline void Report(benchmark::State& state, Clock::duration frames, Clock::durat
     state.counters["render_us"] = Micros(render) / n;
     state.counters["logic_us"] = (Micros(frames) - Micros(physics) - Micros(render)) / n;
 }
+
+// CPU time of every thread of the process (the software rasteriser's among them).
+inline Clock::duration ProcessCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// Wall time of each frame, for the slow frames a mean hides.
+class FrameTimes {
+  public:
+    explicit FrameTimes(std::size_t frames) { micros_.reserve(frames); }
+    void Add(Clock::duration frame) { micros_.push_back(Micros(frame)); }
+    // The time that `share` of the frames stay within, microseconds.
+    double Percentile(double share) {
+        if (micros_.empty())
+            return 0.0;
+        const auto at = static_cast<std::size_t>(share * static_cast<double>(micros_.size() - 1));
+        std::nth_element(micros_.begin(), micros_.begin() + static_cast<std::ptrdiff_t>(at), micros_.end());
+        return micros_[at];
+    }
+
+  private:
+    std::vector<double> micros_;
+};
 
 }  // namespace bench

@@ -71,7 +71,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     std::unique_ptr<Window> w(new Window());
     std::string failures;
     for (const ContextKind& kind : kContexts) {
-        // Multisampling first, then without it: software drivers may lack it.
+        // Multisampling first when asked for, then without it: software drivers may lack it.
         for (int samples : {settings.multisamples, 0}) {
             AskFor(kind);
             SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
@@ -89,6 +89,8 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
             if (w->window_)
                 SDL_DestroyWindow(w->window_);
             w->window_ = nullptr;
+            if (samples == 0)
+                break;
         }
         if (w->context_)
             break;

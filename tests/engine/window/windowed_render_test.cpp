@@ -1,8 +1,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <glm/gtc/quaternion.hpp>
 #include <set>
 
 #include "engine/core/camera.h"
@@ -112,9 +115,61 @@ class WindowedRenderTest : public ::testing::Test {
         return {static_cast<int>(canvasPoint.x * s), static_cast<int>((1920.0f - canvasPoint.y) * s)};
     }
 
+    static engine::Camera* MainCamera(glm::vec3 position) {
+        GameObject* cameraObject = engine::engine().CreateGameObject("camera");
+        cameraObject->SetTag("MainCamera");
+        cameraObject->transform().SetLocalPosition(position);
+        return cameraObject->AddComponent<engine::Camera>();
+    }
+
+    static GameObject* Box(glm::vec3 position, glm::vec3 size, glm::vec4 color) {
+        GameObject* box = Ball(position, 1.0f, color);
+        box->transform().SetLocalScale(size);
+        auto* mesh = box->GetComponent<engine::MeshRenderer>();
+        mesh->SetMesh(engine::MeshKind::Box);
+        mesh->sharedMaterial()->SetShading(engine::Shading::Unlit);
+        return box;
+    }
+
+    // Draws a frame and reads it back.
+    Png Shot(const std::string& name) {
+        engine::engine().RunFrame(1.0f / 60.0f);
+        const auto path = std::filesystem::path(TUMBRIX_BINARY_DIR) / (name + ".png");
+        std::string error;
+        EXPECT_TRUE(renderer->Screenshot(path, error)) << error;
+        window->Present();
+        return ReadBack(path);
+    }
+
     std::unique_ptr<engine::window::Window> window;
     std::shared_ptr<engine::GlRenderer> renderer;
 };
+
+// The eye ray through the centre of a screenshot pixel (the camera drawing the whole canvas).
+engine::Ray PixelRay(const Png& png, const engine::Camera& camera, int x, int y) {
+    const float s = static_cast<float>(png.width) / 1080.0f;
+    return camera.ScreenPointToRay(
+        {(static_cast<float>(x) + 0.5f) / s, 1920.0f - (static_cast<float>(y) + 0.5f) / s});
+}
+
+// How far the ray passes from `centre`, and the point where it comes closest.
+float Miss(const engine::Ray& ray, glm::vec3 centre, glm::vec3* closest = nullptr) {
+    const glm::vec3 q = ray.GetPoint(glm::dot(centre - ray.origin, ray.direction));
+    if (closest)
+        *closest = q;
+    return glm::length(centre - q);
+}
+
+int Largest(glm::ivec3 a, glm::ivec3 b) {
+    const glm::ivec3 d = glm::abs(a - b);
+    return std::max({d.x, d.y, d.z});
+}
+
+// The share of `inner` in `pixel`, were it `inner` laid over `outer`.
+float Mix(glm::ivec3 pixel, glm::ivec3 inner, glm::ivec3 outer) {
+    const glm::vec3 span = glm::vec3(inner - outer);
+    return glm::dot(glm::vec3(pixel - outer), span) / std::max(glm::dot(span, span), 1.0f);
+}
 
 TEST_F(WindowedRenderTest, ASceneIsDrawnWithItsBallsImageAndTextWhereTheyBelong) {
     GameObject* cameraObject = engine::engine().CreateGameObject("camera");
@@ -298,6 +353,191 @@ TEST_F(WindowedRenderTest, AnAdOnScreenCoversTheWholeFrameWithItsCloseButtonOnTo
     EXPECT_LT(png.At(corner.x, corner.y).r, 40) << "the red canvas shows through";
     EXPECT_GT(png.At(button.x, button.y).g, 200) << "no close button";
     EXPECT_LT(png.At(outside.x, outside.y).g, 120) << "the close button is not round";
+}
+
+TEST_F(WindowedRenderTest, BallsAreRoundWhereTheEyeRaysMeetThemWithSoftEdges) {
+    engine::Camera* camera = MainCamera({0.0f, 0.0f, -10.0f});
+    struct Case {
+        const char* what;
+        glm::vec3 centre;
+        float diameter;
+    };
+    const Case cases[] = {
+        {"in the middle", {0.0f, 0.0f, 0.0f}, 1.0f},
+        {"near a corner, seen askew", {-1.8f, 3.6f, 0.0f}, 1.2f},
+        {"small, as in a pile", {1.5f, -3.0f, 0.0f}, 0.14f},
+    };
+    for (const Case& c : cases)
+        Ball(c.centre, c.diameter, {0.9f, 0.15f, 0.15f, 1.0f});
+    for (const bool parallel : {false, true}) {
+        camera->orthographic(parallel);
+        const Png png = Shot(parallel ? "windowed_balls_parallel" : "windowed_balls");
+        ASSERT_GT(png.width, 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (parallel ? ", parallel camera" : ""));
+            const float radius = c.diameter * 0.5f;
+            const glm::vec3 screen = camera->WorldToScreenPoint(c.centre);
+            const glm::ivec2 middle = Pixel(png, {screen.x, screen.y});
+            glm::vec3 here, right;
+            Miss(PixelRay(png, *camera, middle.x, middle.y), c.centre, &here);
+            Miss(PixelRay(png, *camera, middle.x + 1, middle.y), c.centre, &right);
+            const float worldPerPixel = glm::length(right - here);
+            const int reach = static_cast<int>(radius / worldPerPixel * 1.4f) + 4;
+            int wrongInside = 0, wrongOutside = 0, rim = 0, softRim = 0;
+            ASSERT_GT(middle.x - reach, 2);
+            ASSERT_LT(middle.x + reach, png.width);
+            ASSERT_GE(middle.y - reach, 0);
+            ASSERT_LT(middle.y + reach, png.height);
+            for (int y = middle.y - reach; y <= middle.y + reach; ++y) {
+                // The sky only changes from row to row; the left border shows it.
+                const glm::ivec3 sky = png.At(1, y);
+                for (int x = middle.x - reach; x <= middle.x + reach; ++x) {
+                    const float inside =
+                        (radius - Miss(PixelRay(png, *camera, x, y), c.centre)) / worldPerPixel;
+                    const glm::ivec3 pixel = png.At(x, y);
+                    if (inside > 1.5f) {
+                        wrongInside += Largest(pixel, sky) < 30 ? 1 : 0;
+                    } else if (inside < -1.5f) {
+                        wrongOutside += Largest(pixel, sky) > 10 ? 1 : 0;
+                    } else if (std::abs(inside) < 0.3f) {
+                        // Against the ball two pixels further in.
+                        const glm::vec2 in =
+                            glm::normalize(glm::vec2(middle - glm::ivec2(x, y)) + 1e-4f) * 2.0f;
+                        const float share = Mix(pixel,
+                                                png.At(x + static_cast<int>(std::lround(in.x)),
+                                                       y + static_cast<int>(std::lround(in.y))),
+                                                sky);
+                        ++rim;
+                        softRim += share > 0.1f && share < 0.9f ? 1 : 0;
+                    }
+                }
+            }
+            EXPECT_EQ(wrongInside, 0) << "sky inside the ball's outline";
+            EXPECT_EQ(wrongOutside, 0) << "the ball spills past its outline";
+            ASSERT_GT(rim, 8);
+            EXPECT_GT(softRim * 10, rim * 4)
+                << softRim << " of " << rim << " pixels on the outline are blended";
+        }
+    }
+}
+
+TEST_F(WindowedRenderTest, ASphereStretchedOutOfRoundKeepsItsShape) {
+    MainCamera({0.0f, 0.0f, -10.0f});
+    Ball({0.0f, 0.0f, 0.0f}, 1.0f, {0.9f, 0.15f, 0.15f, 1.0f})->transform().SetLocalScale({3.0f, 1.0f, 1.0f});
+    const Png png = Shot("windowed_stretched");
+    ASSERT_GT(png.width, 0);
+    int left = png.width, rightmost = -1, top = png.height, bottom = -1;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            if (Largest(png.At(x, y), png.At(1, y)) > 30) {
+                left = std::min(left, x);
+                rightmost = std::max(rightmost, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(bottom, top);
+    EXPECT_NEAR(static_cast<float>(rightmost - left + 1) / static_cast<float>(bottom - top + 1), 3.0f, 0.25f);
+}
+
+TEST_F(WindowedRenderTest, ARodThroughABallShowsOnlyOutsideIt) {
+    // As a bomb's fuse starts inside the bomb.
+    engine::Camera* camera = MainCamera({0.0f, 0.0f, -10.0f});
+    const glm::vec3 centre{0.0f, 0.0f, 0.0f};
+    Ball(centre, 1.2f, {0.9f, 0.15f, 0.15f, 1.0f});
+    Box(centre, {3.0f, 0.2f, 0.2f}, {0.1f, 0.2f, 0.9f, 1.0f});
+    const Png png = Shot("windowed_rod");
+    ASSERT_GT(png.width, 0);
+    const glm::vec3 screen = camera->WorldToScreenPoint(centre);
+    const glm::ivec2 middle = Pixel(png, {screen.x, screen.y});
+    glm::vec3 here, right;
+    Miss(PixelRay(png, *camera, middle.x, middle.y), centre, &here);
+    Miss(PixelRay(png, *camera, middle.x + 1, middle.y), centre, &right);
+    const float worldPerPixel = glm::length(right - here);
+    const int reach = static_cast<int>(0.6f / worldPerPixel) + 2;
+    int inside = 0, blue = 0;
+    for (int y = middle.y - reach; y <= middle.y + reach; ++y)
+        for (int x = middle.x - reach; x <= middle.x + reach; ++x)
+            if ((0.6f - Miss(PixelRay(png, *camera, x, y), centre)) / worldPerPixel > 1.5f) {
+                ++inside;
+                blue += png.At(x, y).b > png.At(x, y).r ? 1 : 0;
+            }
+    ASSERT_GT(inside, 1000);
+    EXPECT_EQ(blue, 0) << "the rod shows through the ball";
+    for (const float x : {-1.2f, 1.2f}) {
+        const glm::vec3 end = camera->WorldToScreenPoint({x, 0.0f, -0.1f});
+        const glm::ivec2 p = Pixel(png, {end.x, end.y});
+        EXPECT_GT(png.At(p.x, p.y).b, 150) << "no rod outside the ball at x " << x;
+    }
+}
+
+TEST_F(WindowedRenderTest, TheOutlinesOfMeshesAreSmoothedWithoutMultisampling) {
+    engine::Camera* camera = MainCamera({0.0f, 0.0f, -10.0f});
+    GameObject* box = Box({0.0f, 0.0f, 0.0f}, {5.0f, 1.5f, 1.0f}, {0.1f, 0.1f, 0.3f, 1.0f});
+    const glm::quat turn = glm::angleAxis(glm::radians(25.0f), glm::vec3(0, 0, 1));
+    box->transform().SetLocalRotation(turn);
+    const Png png = Shot("windowed_slanted");
+    ASSERT_GT(png.width, 0);
+    // The front face's outline on screen, pixels.
+    float outline = 0.0f;
+    const glm::vec2 corners[] = {{-2.5f, -0.75f}, {2.5f, -0.75f}, {2.5f, 0.75f}, {-2.5f, 0.75f}};
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec3 a = camera->WorldToScreenPoint(turn * glm::vec3(corners[i], -0.5f));
+        const glm::vec3 b = camera->WorldToScreenPoint(turn * glm::vec3(corners[(i + 1) % 4], -0.5f));
+        outline += glm::length(glm::vec2(b - a)) * static_cast<float>(png.width) / 1080.0f;
+    }
+    const glm::ivec3 colour{26, 26, 77};
+    int solid = 0, blended = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x) {
+            const float share = Mix(png.At(x, y), colour, png.At(1, y));
+            solid += share >= 0.9f ? 1 : 0;
+            blended += share > 0.1f && share < 0.9f ? 1 : 0;
+        }
+    // Edge pixels blend with the sky along the whole outline; drawn hard, none would.
+    ASSERT_GT(solid, 2000);
+    EXPECT_GT(static_cast<float>(blended), outline * 0.25f)
+        << blended << " blended pixels, outline " << outline;
+    EXPECT_LT(static_cast<float>(blended), outline * 2.0f) << "more than the outline is blended";
+}
+
+TEST_F(WindowedRenderTest, APictureOverTheWholeCanvasHidesTheWorldUnlessItIsSeeThrough) {
+    MainCamera({0.0f, 0.0f, -10.0f});
+    Ball({0.0f, 0.0f, 0.0f}, 2.0f, {0.9f, 0.15f, 0.15f, 1.0f});
+    GameObject* canvas = engine::engine().CreateGameObject("canvas");
+    canvas->AddComponent<engine::Canvas>();
+    auto* cover = Widget(canvas, {0.5f, 0.5f}, {1080, 1920})->AddComponent<engine::Image>();
+    auto* badge = Widget(canvas, {0.5f, 0.2f}, {200, 200})->AddComponent<engine::Image>();
+    badge->SetColor({1.0f, 0.85f, 0.1f, 1.0f});
+    struct Case {
+        const char* what;
+        float alpha;
+        bool ballShows;
+    };
+    const Case cases[] = {{"opaque", 1.0f, false}, {"see-through", 0.5f, true}};
+    int drawCalls[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        cover->SetColor({0.1f, 0.12f, 0.2f, cases[i].alpha});
+        const Png png = Shot("windowed_cover");
+        ASSERT_GT(png.width, 0);
+        drawCalls[i] = renderer->drawCalls();
+        const glm::ivec2 middle = Pixel(png, {540.0f, 960.0f}),
+                         onBadge = Pixel(png, {540.0f, 0.2f * 1920.0f});
+        EXPECT_EQ(png.At(middle.x, middle.y).r > 100, cases[i].ballShows) << png.At(middle.x, middle.y).r;
+        EXPECT_GT(png.At(onBadge.x, onBadge.y).g, 180) << "what is drawn after the picture still shows";
+    }
+    EXPECT_LT(drawCalls[0], drawCalls[1]) << "the hidden world was still drawn";
+}
+
+TEST_F(WindowedRenderTest, WhereTwoMeshesFaceTheEyeAtOneDepthTheFirstStaysInFront) {
+    // As a pin's end reaches into the wall it slides along.
+    MainCamera({0.0f, 0.0f, -10.0f});
+    Box({0.0f, 0.0f, 0.0f}, {1.0f, 4.0f, 0.4f}, {0.1f, 0.2f, 0.9f, 1.0f});
+    Box({1.0f, 0.0f, 0.0f}, {3.0f, 0.5f, 0.4f}, {0.9f, 0.2f, 0.1f, 1.0f});
+    const Png png = Shot("windowed_tie");
+    ASSERT_GT(png.width, 0);
+    const glm::ivec2 overlap = Pixel(png, {540.0f, 960.0f});
+    EXPECT_GT(png.At(overlap.x, overlap.y).b, png.At(overlap.x, overlap.y).r);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "engine/content/resources.h"
@@ -33,7 +34,7 @@ namespace {
 
 using gl::Functions;
 
-// One instance of the lit shader: model matrix, colour, flags (lit, two-sided).
+// One instance of the lit shader: model matrix, colour, flags (lit, shape; see the lit shader).
 struct Instance {
     glm::mat4 model;
     glm::vec4 color;
@@ -92,6 +93,8 @@ GridLines Clipped(GridLines lines, float limit) {
 
 struct Program {
     GLuint id = 0;
+    // The quad matrix it holds, by the number of BeginQuads calls.
+    unsigned matrixGeneration = 0;
     std::map<std::string, GLint> uniforms;
     GLint Uniform(const Functions& gl, const char* name) {
         auto it = uniforms.find(name);
@@ -119,25 +122,84 @@ float Unit(std::uint32_t seed) {
 }
 
 constexpr GLuint kInstanceAttribute = 2;
-// Meshes by MeshKind, and a coarser sphere for balls small on screen (vertex work dominates a
-// software renderer's frame with a pile of balls).
-constexpr int kSmallSphere = -1;
-constexpr float kSmallSpherePixels = 48.0f;
+// Meshes by MeshKind (Named ones are drawn as boxes), then the square that round balls are drawn on.
+constexpr int kBall = static_cast<int>(MeshKind::Named);
+constexpr int kMeshKeys = kBall + 1;
 int MeshKey(MeshKind kind) {
     return static_cast<int>(kind);
 }
 constexpr std::size_t kMaxQuadVertices = 6 * 4096;
 
+// Which pixels of the solid world a draw writes: see uEdgePass in the shaders.
+enum class EdgePass { All, Inside, Edges };
+
+// How the lit shader finds a mesh's outline.
+float Shape(MeshKind kind) {
+    switch (kind) {
+        case MeshKind::Cylinder:
+            return 1.0f;
+        case MeshKind::Sphere:
+        case MeshKind::Capsule:
+            return 2.0f;
+        case MeshKind::Cup:
+            return 3.0f;
+        case MeshKind::Box:
+        case MeshKind::Named:
+            break;
+    }
+    return 0.0f;
+}
+
+// A sphere scaled alike on every axis is drawn as a ball; a stretched one keeps its mesh.
+bool Round(const glm::mat4& model) {
+    const float x = glm::length(glm::vec3(model[0])), y = glm::length(glm::vec3(model[1])),
+                z = glm::length(glm::vec3(model[2]));
+    return std::max({x, y, z}) <= std::min({x, y, z}) * 1.05f;
+}
+
+// The square a ball is drawn on, corners at +-1; the sphere itself is the fragment shader's.
+gl::MeshData MakeBallSquare() {
+    return {
+        {{{-1, -1, 0}, {0, 0, 1}}, {{1, -1, 0}, {0, 0, 1}}, {{1, 1, 0}, {0, 0, 1}}, {{-1, 1, 0}, {0, 0, 1}}},
+        {0, 1, 2, 0, 2, 3}};
+}
+
+// A box of plain colour over the whole canvas: it hides everything drawn before it.
+bool CoversCanvas(const Graphic& graphic, const Rect& rect) {
+    const auto* image = dynamic_cast<const Image*>(&graphic);
+    if (!image || !image->sprite().empty() || image->color().a < 1.0f)
+        return false;
+    if (image->type() == Image::Type::Filled && image->fillAmount() < 1.0f)
+        return false;
+    return rect.min.x <= 0.0f && rect.min.y <= 0.0f && rect.max.x >= Letterbox::kCanvasSize.x &&
+           rect.max.y >= Letterbox::kCanvasSize.y;
+}
+
 }  // namespace
 
 struct GlRenderer::Impl {
+    // A lit instance waiting for its turn among the see-through ones, farthest first.
+    struct Blended {
+        float depth;
+        // Ties keep the order renderers were found in.
+        std::size_t order;
+        int key;
+        Instance instance;
+    };
+    struct CanvasGraphic {
+        Graphic* graphic;
+        Rect rect;
+    };
+
     Functions gl;
     bool loaded = false;
     std::string version;
     bool desktop = false;
     Program lit;
+    Program ball;
     Program quad;
-    std::map<int, GpuMesh> meshes;
+    Program flat;
+    std::array<GpuMesh, kMeshKeys> meshes{};
     GLuint instanceBuffer = 0;
     GLuint quadVao = 0;
     GLuint quadBuffer = 0;
@@ -152,28 +214,41 @@ struct GlRenderer::Impl {
     glm::ivec2 drawable{540, 960};
     int drawCalls = 0;
 
+    // Kept between frames so that a frame reuses their memory.
+    std::array<std::vector<Instance>, kMeshKeys> opaque;
+    std::vector<Blended> blended;
+    std::vector<CanvasGraphic> graphics;
+
     std::vector<QuadVertex> quads;
     GLuint quadTexture = 0;
+    glm::mat4 quadMatrix{1.0f};
+    unsigned quadGeneration = 0;
+    GLuint boundProgram = 0;
 
     ~Impl();
     bool Init(GlProcLoader loader, std::string& error);
-    bool Build(Program& program, const char* vertex, const char* fragment, std::string& error);
+    bool Build(Program& program, const char* vertex, const std::string& fragment, std::string& error);
     void Upload(int key, const gl::MeshData& data);
     GLuint MakeTexture(const gl::Picture& picture, bool mipmaps);
     GpuTexture Texture(const std::string& sprite);
 
     Letterbox Box() const { return Letterbox{glm::vec2(drawable)}; }
-    void CanvasViewport(const Letterbox& box);
+    // The canvas area of the drawable, GL pixels from its lower left: x, y, width, height.
+    glm::ivec4 CanvasArea() const;
+    void CanvasViewport();
     void Frame();
     void Background();
     void World(const Camera& camera);
+    void DrawInstances(int key, const Instance* instances, std::size_t count, EdgePass pass);
     void Sprites(const glm::mat4& viewProjection);
     void Particles(const glm::mat4& view, const glm::mat4& viewProjection);
-    void Ui();
+    std::optional<std::size_t> CollectGraphics();
+    void Ui(std::size_t first);
     void Overlay();
     void DrawText(const std::string& s, int fontSize, bool bold, TextAnchor anchor, const Rect& rect,
                   glm::vec4 color, float scale);
 
+    void Use(const Program& program);
     void BeginQuads(const glm::mat4& matrix);
     void PushQuad(const std::array<glm::vec3, 4>& corners, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
                   GLuint texture);
@@ -187,7 +262,9 @@ struct GlRenderer::Impl {
 
 GlRenderer::Impl::~Impl() {
     text.reset();
-    for (auto& [kind, mesh] : meshes) {
+    for (GpuMesh& mesh : meshes) {
+        if (!mesh.vao)
+            continue;
         gl.DeleteVertexArrays(1, &mesh.vao);
         gl.DeleteBuffers(1, &mesh.vertices);
         gl.DeleteBuffers(1, &mesh.indices);
@@ -203,13 +280,16 @@ GlRenderer::Impl::~Impl() {
         gl.DeleteBuffers(1, &quadBuffer);
         gl.DeleteVertexArrays(1, &quadVao);
         gl.DeleteProgram(lit.id);
+        gl.DeleteProgram(ball.id);
         gl.DeleteProgram(quad.id);
+        gl.DeleteProgram(flat.id);
     }
 }
 
-bool GlRenderer::Impl::Build(Program& program, const char* vertex, const char* fragment, std::string& error) {
+bool GlRenderer::Impl::Build(Program& program, const char* vertex, const std::string& fragment,
+                             std::string& error) {
     const std::string header = desktop ? "#version 330 core\n" : "#version 300 es\n";
-    auto compile = [&](GLenum type, const char* body) -> GLuint {
+    auto compile = [&](GLenum type, const std::string& body) -> GLuint {
         const std::string source = header + body;
         const char* text = source.c_str();
         const GLuint shader = gl.CreateShader(type);
@@ -324,13 +404,16 @@ bool GlRenderer::Impl::Init(GlProcLoader loader, std::string& error) {
     const auto* v = reinterpret_cast<const char*>(gl.GetString(GL_VERSION));
     version = v ? v : "";
     desktop = version.find("OpenGL ES") == std::string::npos;
-    if (!Build(lit, gl::kLitVertex, gl::kLitFragment, error) ||
-        !Build(quad, gl::kQuadVertex, gl::kQuadFragment, error))
+    const std::string lighting = gl::kLighting;
+    if (!Build(lit, gl::kLitVertex, lighting + gl::kLitFragment, error) ||
+        !Build(ball, gl::kBallVertex, lighting + gl::kBallFragment, error) ||
+        !Build(quad, gl::kQuadVertex, gl::kQuadFragment, error) ||
+        !Build(flat, gl::kFlatVertex, gl::kFlatFragment, error))
         return false;
 
     gl.GenBuffers(1, &instanceBuffer);
     Upload(MeshKey(MeshKind::Sphere), gl::MakeSphere(40, 24));
-    Upload(kSmallSphere, gl::MakeSphere(20, 12));
+    Upload(kBall, MakeBallSquare());
     Upload(MeshKey(MeshKind::Box), gl::MakeBox());
     Upload(MeshKey(MeshKind::Cylinder), gl::MakeCylinder(32));
     Upload(MeshKey(MeshKind::Capsule), gl::MakeCapsule(32, 10));
@@ -381,22 +464,31 @@ bool GlRenderer::Impl::Init(GlProcLoader loader, std::string& error) {
     return true;
 }
 
-void GlRenderer::Impl::CanvasViewport(const Letterbox& box) {
+glm::ivec4 GlRenderer::Impl::CanvasArea() const {
+    const Letterbox box = Box();
     const float scale = box.Scale();
     const glm::vec2 offset = box.Offset();
-    const int x = static_cast<int>(std::lround(offset.x));
     const int w = static_cast<int>(std::lround(Letterbox::kCanvasSize.x * scale));
     const int h = static_cast<int>(std::lround(Letterbox::kCanvasSize.y * scale));
-    const int y = drawable.y - static_cast<int>(std::lround(offset.y)) - h;
-    gl.Viewport(x, y, w, h);
-    gl.Scissor(x, y, w, h);
+    return {static_cast<int>(std::lround(offset.x)), drawable.y - static_cast<int>(std::lround(offset.y)) - h,
+            w, h};
+}
+
+void GlRenderer::Impl::CanvasViewport() {
+    const glm::ivec4 area = CanvasArea();
+    gl.Viewport(area.x, area.y, area.z, area.w);
+    gl.Scissor(area.x, area.y, area.z, area.w);
+}
+
+void GlRenderer::Impl::Use(const Program& program) {
+    if (boundProgram != program.id)
+        gl.UseProgram(program.id);
+    boundProgram = program.id;
 }
 
 void GlRenderer::Impl::BeginQuads(const glm::mat4& matrix) {
-    gl.UseProgram(quad.id);
-    gl.UniformMatrix4fv(quad.Uniform(gl, "uMatrix"), 1, GL_FALSE, glm::value_ptr(matrix));
-    gl.Uniform1i(quad.Uniform(gl, "uTexture"), 0);
-    gl.ActiveTexture(GL_TEXTURE0);
+    quadMatrix = matrix;
+    ++quadGeneration;
     gl.BindVertexArray(quadVao);
     gl.BindBuffer(GL_ARRAY_BUFFER, quadBuffer);
 }
@@ -472,7 +564,15 @@ void GlRenderer::Impl::PushImage(const Image& image, const Rect& rect) {
 void GlRenderer::Impl::FlushQuads() {
     if (quads.empty())
         return;
-    gl.BindTexture(GL_TEXTURE_2D, quadTexture ? quadTexture : white);
+    // Plain colour needs no texture: a software rasteriser then skips sampling every pixel.
+    Program& program = quadTexture && quadTexture != white ? quad : flat;
+    Use(program);
+    if (program.matrixGeneration != quadGeneration) {
+        gl.UniformMatrix4fv(program.Uniform(gl, "uMatrix"), 1, GL_FALSE, glm::value_ptr(quadMatrix));
+        program.matrixGeneration = quadGeneration;
+    }
+    if (&program == &quad)
+        gl.BindTexture(GL_TEXTURE_2D, quadTexture);
     gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(QuadVertex)), quads.data(),
                   GL_STREAM_DRAW);
     gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quads.size()));
@@ -481,37 +581,62 @@ void GlRenderer::Impl::FlushQuads() {
 }
 
 void GlRenderer::Impl::Background() {
-    // A soft sky from top to bottom behind the world.
+    // A soft sky from top to bottom behind the world; opaque, so nothing to blend.
     BeginQuads(glm::mat4(1.0f));
     const glm::vec4 top{0.55f, 0.74f, 0.93f, 1.0f}, bottom{0.86f, 0.92f, 0.98f, 1.0f};
     const QuadVertex a{{-1, -1, 0}, {0, 0}, bottom}, b{{1, -1, 0}, {0, 0}, bottom}, c{{1, 1, 0}, {0, 0}, top},
         d{{-1, 1, 0}, {0, 0}, top};
     quadTexture = white;
     quads.insert(quads.end(), {a, b, c, a, c, d});
+    gl.Disable(GL_BLEND);
     FlushQuads();
+    gl.Enable(GL_BLEND);
+}
+
+void GlRenderer::Impl::DrawInstances(int key, const Instance* instances, std::size_t count, EdgePass pass) {
+    const GpuMesh& mesh = meshes[static_cast<std::size_t>(key)];
+    Program& program = key == kBall ? ball : lit;
+    // Touching balls meet at equal depths: the later one's soft edge still blends over the other.
+    // Meshes keep the first drawn where faces tie.
+    gl.DepthFunc(key == kBall ? GL_LEQUAL : GL_LESS);
+    Use(program);
+    gl.Uniform1i(program.Uniform(gl, "uEdgePass"), static_cast<GLint>(pass));
+    gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Instance)), instances,
+                  GL_STREAM_DRAW);
+    gl.BindVertexArray(mesh.vao);
+    gl.DrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr,
+                             static_cast<GLsizei>(count));
+    ++drawCalls;
 }
 
 void GlRenderer::Impl::World(const Camera& camera) {
-    const Letterbox box = Box();
-    const float scale = box.Scale();
-    const glm::vec2 offset = box.Offset();
+    const float scale = Box().Scale();
+    const glm::ivec4 area = CanvasArea();
     const PixelRect& r = camera.pixelRect();
-    const int canvasBottom =
-        drawable.y - static_cast<int>(std::lround(offset.y + Letterbox::kCanvasSize.y * scale));
-    const int x = static_cast<int>(std::lround(offset.x + r.x * scale));
-    const int y = canvasBottom + static_cast<int>(std::lround(r.y * scale));
+    const int x = area.x + static_cast<int>(std::lround(r.x * scale));
+    const int y = area.y + static_cast<int>(std::lround(r.y * scale));
     const int w = static_cast<int>(std::lround(r.width * scale));
     const int h = static_cast<int>(std::lround(r.height * scale));
     gl.Viewport(x, y, w, h);
 
     const glm::mat4 view = camera.worldToCameraMatrix();
-    const glm::mat4 viewProjection = camera.projectionMatrix() * view;
-    const glm::vec3 cameraPosition = glm::vec3(glm::inverse(view)[3]);
-    // Screen pixels per world unit at clip w = 1, for picking a sphere's detail.
-    const float pixelsPerUnit = camera.projectionMatrix()[1][1] * 0.5f * static_cast<float>(h);
+    const glm::mat4 projection = camera.projectionMatrix();
+    const glm::mat4 viewProjection = projection * view;
+    const glm::mat4 cameraToWorld = glm::inverse(view);
+    const glm::vec3 cameraPosition = glm::vec3(cameraToWorld[3]);
+    const glm::vec3 cameraUp = glm::normalize(glm::vec3(cameraToWorld[1]));
+    // Into the screen, whichever way the projection looks down its axis.
+    const glm::mat4 clipToWorld = glm::inverse(viewProjection);
+    auto unproject = [&](float z) {
+        const glm::vec4 p = clipToWorld * glm::vec4(0.0f, 0.0f, z, 1.0f);
+        return glm::vec3(p) / p.w;
+    };
+    const glm::vec3 cameraForward = glm::normalize(unproject(1.0f) - unproject(-1.0f));
 
-    std::map<int, std::vector<Instance>> opaque;
-    std::vector<std::pair<float, std::pair<int, Instance>>> blended;
+    for (auto& list : opaque)
+        list.clear();
+    blended.clear();
     for (MeshRenderer* renderer : MeshRenderer::enabledRenderers()) {
         MeshKind kind = renderer->mesh();
         if (kind == MeshKind::Named) {
@@ -519,66 +644,67 @@ void GlRenderer::Impl::World(const Camera& camera) {
                 log::Warn("mesh \"" + renderer->meshName() + "\" is not built in; drawn as a box");
             kind = MeshKind::Box;
         }
-        for (const auto& material : renderer->sharedMaterials()) {
+        const glm::mat4 model = renderer->gameObject().transform().localToWorldMatrix();
+        const int key = kind == MeshKind::Sphere && Round(model) ? kBall : MeshKey(kind);
+        const auto materials = renderer->sharedMaterials();
+        // A renderer without materials still draws once, in the missing-material colour.
+        if (materials.empty()) {
+            opaque[static_cast<std::size_t>(key)].push_back(
+                {model, {1.0f, 0.0f, 1.0f, 1.0f}, {1.0f, Shape(kind), 0.0f, 0.0f}});
+            continue;
+        }
+        for (const auto& material : materials) {
             const glm::vec4 color = material ? material->color() : glm::vec4(1.0f, 0.0f, 1.0f, 1.0f);
             const bool litShading = !material || material->shading() == Shading::Lit;
-            Instance instance{renderer->gameObject().transform().localToWorldMatrix(),
-                              color,
-                              {litShading ? 1.0f : 0.0f, kind == MeshKind::Cup ? 1.0f : 0.0f, 0.0f, 0.0f}};
-            int key = MeshKey(kind);
-            if (kind == MeshKind::Sphere) {
-                const float w = std::max((viewProjection * instance.model[3]).w, 1e-3f);
-                const float diameter = glm::length(glm::vec3(instance.model[0])) * pixelsPerUnit / w;
-                if (diameter < kSmallSpherePixels)
-                    key = kSmallSphere;
-            }
-            if (color.a < 0.999f) {
-                const float depth = glm::length(glm::vec3(instance.model[3]) - cameraPosition);
-                blended.push_back({depth, {key, instance}});
-            } else {
-                opaque[key].push_back(instance);
-            }
-            // A renderer without materials still draws once, in the missing-material colour.
+            const Instance instance{model, color, {litShading ? 1.0f : 0.0f, Shape(kind), 0.0f, 0.0f}};
+            if (color.a < 0.999f)
+                blended.push_back(
+                    {glm::length(glm::vec3(model[3]) - cameraPosition), blended.size(), key, instance});
+            else
+                opaque[static_cast<std::size_t>(key)].push_back(instance);
             if (!material)
                 break;
         }
-        if (renderer->sharedMaterials().empty())
-            opaque[MeshKey(kind)].push_back({renderer->gameObject().transform().localToWorldMatrix(),
-                                             {1.0f, 0.0f, 1.0f, 1.0f},
-                                             {1.0f, 0.0f, 0.0f, 0.0f}});
     }
 
     gl.Enable(GL_DEPTH_TEST);
     gl.DepthMask(GL_TRUE);
-    gl.UseProgram(lit.id);
-    gl.UniformMatrix4fv(lit.Uniform(gl, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    gl.Uniform3fv(lit.Uniform(gl, "uCameraPosition"), 1, glm::value_ptr(cameraPosition));
-    // From the upper left, on the camera's side.
-    const glm::vec3 light = glm::normalize(glm::vec3(-0.45f, 0.75f, -0.6f));
-    gl.Uniform3fv(lit.Uniform(gl, "uLightDirection"), 1, glm::value_ptr(light));
-    auto draw = [&](int key, const Instance* instances, std::size_t count) {
-        const GpuMesh& mesh = meshes[key];
-        gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Instance)), instances,
-                      GL_STREAM_DRAW);
-        gl.BindVertexArray(mesh.vao);
-        gl.DrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr,
-                                 static_cast<GLsizei>(count));
-        ++drawCalls;
-    };
-    for (const auto& [key, instances] : opaque)
-        draw(key, instances.data(), instances.size());
+    const float worldPerPixel = 2.0f / (projection[1][1] * static_cast<float>(std::max(h, 1)));
+    for (Program* program : {&lit, &ball}) {
+        Use(*program);
+        gl.UniformMatrix4fv(program->Uniform(gl, "uViewProjection"), 1, GL_FALSE,
+                            glm::value_ptr(viewProjection));
+        gl.Uniform3fv(program->Uniform(gl, "uCameraPosition"), 1, glm::value_ptr(cameraPosition));
+        gl.Uniform3fv(program->Uniform(gl, "uCameraForward"), 1, glm::value_ptr(cameraForward));
+        gl.Uniform1f(program->Uniform(gl, "uOrthographic"), camera.orthographic() ? 1.0f : 0.0f);
+        // From the upper left, on the camera's side.
+        const glm::vec3 light = glm::normalize(glm::vec3(-0.45f, 0.75f, -0.6f));
+        gl.Uniform3fv(program->Uniform(gl, "uLightDirection"), 1, glm::value_ptr(light));
+    }
+    gl.Uniform3fv(ball.Uniform(gl, "uCameraUp"), 1, glm::value_ptr(cameraUp));
+    gl.Uniform1f(ball.Uniform(gl, "uWorldPerPixel"), worldPerPixel);
 
-    std::stable_sort(blended.begin(), blended.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    gl.DepthMask(GL_FALSE);
-    for (const auto& [depth, item] : blended)
-        draw(item.first, &item.second, 1);
+    // The solid world's fully covered pixels first, then its edge pixels over what lies behind them.
+    for (EdgePass pass : {EdgePass::Inside, EdgePass::Edges}) {
+        gl.DepthMask(pass == EdgePass::Inside ? GL_TRUE : GL_FALSE);
+        for (int key = 0; key < kMeshKeys; ++key) {
+            const auto& list = opaque[static_cast<std::size_t>(key)];
+            if (!list.empty())
+                DrawInstances(key, list.data(), list.size(), pass);
+        }
+    }
+    // Not stable_sort: that takes a buffer each frame.
+    std::sort(blended.begin(), blended.end(), [](const Blended& a, const Blended& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
+    });
+    for (const Blended& item : blended)
+        DrawInstances(item.key, &item.instance, 1, EdgePass::All);
     gl.BindVertexArray(0);
 
     Sprites(viewProjection);
     Particles(view, viewProjection);
     gl.DepthMask(GL_TRUE);
+    gl.DepthFunc(GL_LESS);
     gl.Disable(GL_DEPTH_TEST);
 }
 
@@ -697,11 +823,28 @@ void GlRenderer::Impl::DrawText(const std::string& s, int fontSize, bool bold, T
     }
 }
 
-void GlRenderer::Impl::Ui() {
+// Every graphic in drawing order; the last one that covers the whole canvas, if any, hides the
+// world and the graphics before it.
+std::optional<std::size_t> GlRenderer::Impl::CollectGraphics() {
+    graphics.clear();
+    std::optional<std::size_t> cover;
+    EventSystem::ForEachGraphic([this, &cover](Graphic& graphic, const Rect& rect) {
+        if (CoversCanvas(graphic, rect))
+            cover = graphics.size();
+        graphics.push_back({&graphic, rect});
+    });
+    return cover;
+}
+
+void GlRenderer::Impl::Ui(std::size_t first) {
     const float scale = Box().Scale();
     const glm::mat4 canvas = glm::ortho(0.0f, Letterbox::kCanvasSize.x, 0.0f, Letterbox::kCanvasSize.y);
     BeginQuads(canvas);
-    EventSystem::ForEachGraphic([&](Graphic& graphic, const Rect& rect) {
+    for (std::size_t i = first; i < graphics.size(); ++i) {
+        Graphic& graphic = *graphics[i].graphic;
+        const Rect& rect = graphics[i].rect;
+        if (graphic.color().a <= 0.0f)
+            continue;
         if (auto* image = dynamic_cast<Image*>(&graphic)) {
             PushImage(*image, rect);
         } else if (auto* label = dynamic_cast<Text*>(&graphic)) {
@@ -709,7 +852,7 @@ void GlRenderer::Impl::Ui() {
             DrawText(label->text(), label->fontSize(), label->fontSize() >= 64, label->alignment(), rect,
                      label->color(), scale);
         }
-    });
+    }
     FlushQuads();
 }
 
@@ -732,6 +875,7 @@ void GlRenderer::Impl::Overlay() {
 
 void GlRenderer::Impl::Frame() {
     drawCalls = 0;
+    boundProgram = 0;
     gl.Disable(GL_SCISSOR_TEST);
     gl.Viewport(0, 0, drawable.x, drawable.y);
     gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -740,13 +884,16 @@ void GlRenderer::Impl::Frame() {
     gl.Enable(GL_BLEND);
     gl.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl.Disable(GL_CULL_FACE);
-    const Letterbox box = Box();
-    CanvasViewport(box);
-    Background();
-    if (const Camera* camera = Camera::main())
-        World(*camera);
-    CanvasViewport(box);
-    Ui();
+    CanvasViewport();
+    const std::optional<std::size_t> cover = CollectGraphics();
+    if (!cover) {
+        Background();
+        if (const Camera* camera = Camera::main()) {
+            World(*camera);
+            CanvasViewport();
+        }
+    }
+    Ui(cover.value_or(0));
     Overlay();
     gl.Disable(GL_SCISSOR_TEST);
 }
@@ -776,12 +923,8 @@ void GlRenderer::SetOverlay(std::vector<OverlayItem> items) {
 
 bool GlRenderer::Screenshot(const std::filesystem::path& path, std::string& error) {
     Impl& m = *impl_;
-    const Letterbox box = m.Box();
-    const float scale = box.Scale();
-    const int x = static_cast<int>(std::lround(box.Offset().x));
-    const int w = static_cast<int>(std::lround(Letterbox::kCanvasSize.x * scale));
-    const int h = static_cast<int>(std::lround(Letterbox::kCanvasSize.y * scale));
-    const int y = m.drawable.y - static_cast<int>(std::lround(box.Offset().y)) - h;
+    const glm::ivec4 area = m.CanvasArea();
+    const int x = area.x, y = area.y, w = area.z, h = area.w;
     gl::Picture picture{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
     m.gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
     m.gl.ReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());

@@ -22,8 +22,10 @@ struct WindowSettings {
     glm::ivec2 size{540, 960};
     /// Wait for the display's refresh when presenting.
     bool vsync = true;
-    /// Samples per pixel for smooth edges; 0 for none. Falls back to none when unavailable.
-    int multisamples = 4;
+    /// Samples per pixel of the window; 0 for none. Falls back to none when unavailable. The
+    /// renderer smooths the world's edges itself, at a fraction of what multisampling costs a
+    /// software rasteriser.
+    int multisamples = 0;
 };
 
 /// "1080x1920" as a size; nullopt for anything else.
