@@ -147,6 +147,10 @@ PrefsDatabase::Opened PrefsDatabase::Open(const std::filesystem::path& file) {
     if (rc != SQLITE_OK)
         return failed(rc, db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc));
     sqlite3* const c = db.get();
+    // SQLite quietly opens a write-protected file for reading only; nothing would ever be saved, and
+    // its first read would leave journal files beside it that a writer later cannot use.
+    if (sqlite3_db_readonly(c, "main") == 1)
+        return failed(SQLITE_READONLY, "the file is write-protected");
     // Closing would otherwise fold a journal left beside a bad file into it before it is moved aside.
     sqlite3_db_config(c, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
@@ -232,36 +236,32 @@ std::optional<PrefsValues> PrefsDatabase::ReadOnly(const std::filesystem::path& 
         reason = ec.message();
         return std::nullopt;
     }
-    // Without a journal beside it the file alone is the whole store, so it may be read as unchanging
-    // when not even the shared-memory file can be made.
+    // Without a journal beside it the file alone is the whole store: read as unchanging, it needs
+    // nothing beside it, not even the shared-memory file. With one, SQLite must read both.
     const bool journal = std::filesystem::exists(file.string() + "-wal", ec);
-    for (const bool immutable : {false, true}) {
-        if (immutable && journal)
-            break;
-        sqlite3* raw = nullptr;
-        int rc = sqlite3_open_v2(ReadOnlyUri(file, immutable).c_str(), &raw,
-                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-        Connection db(raw);
-        bool hasTables = false;
-        bool hasPrefs = false;
-        if (rc == SQLITE_OK)
-            rc = FindTables(db.get(), hasTables, hasPrefs);
-        if (rc == SQLITE_OK && hasTables && !hasPrefs) {
-            reason = "it holds no preferences table";
-            return std::nullopt;
-        }
-        PrefsValues values;
-        if (rc == SQLITE_OK && hasPrefs) {
-            sqlite3_stmt* load = nullptr;
-            rc = sqlite3_prepare_v2(db.get(), "SELECT key, kind, value FROM prefs", -1, &load, nullptr);
-            if (rc == SQLITE_OK)
-                rc = LoadValues(load, values);
-            sqlite3_finalize(load);
-        }
-        if (rc == SQLITE_OK)
-            return values;
-        reason = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(ReadOnlyUri(file, !journal).c_str(), &raw,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Connection db(raw);
+    bool hasTables = false;
+    bool hasPrefs = false;
+    if (rc == SQLITE_OK)
+        rc = FindTables(db.get(), hasTables, hasPrefs);
+    if (rc == SQLITE_OK && hasTables && !hasPrefs) {
+        reason = "it holds no preferences table";
+        return std::nullopt;
     }
+    PrefsValues values;
+    if (rc == SQLITE_OK && hasPrefs) {
+        sqlite3_stmt* load = nullptr;
+        rc = sqlite3_prepare_v2(db.get(), "SELECT key, kind, value FROM prefs", -1, &load, nullptr);
+        if (rc == SQLITE_OK)
+            rc = LoadValues(load, values);
+        sqlite3_finalize(load);
+    }
+    if (rc == SQLITE_OK)
+        return values;
+    reason = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);
     return std::nullopt;
 }
 

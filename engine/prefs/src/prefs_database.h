@@ -46,8 +46,8 @@ class PrefsDatabase {
 
     /// Opens or creates the store in `file` and reads every value in it.
     static Opened Open(const std::filesystem::path& file);
-    /// Every value in the store in `file`, read without writing anything beside it (a read-only
-    /// folder); nullopt, with `reason` set, when it cannot be read.
+    /// Every value in the store in `file`, read without writing to it (a write-protected file or
+    /// folder); none for an absent file; nullopt, with `reason` set, when it cannot be read.
     static std::optional<PrefsValues> ReadOnly(const std::filesystem::path& file, std::string& reason);
 
     /// Commits every change in one transaction: the file keeps all of them or none; then the

@@ -209,24 +209,24 @@ TEST_F(PrefsProcessTest, AFullDiskLogsOneErrorAndLeavesTheStoreSound) {
     }
 }
 
-// A folder the game may read but not write (permissions; read-only media look the same): the
-// store still reads the player's values and its writes wait in memory behind one error line;
-// nothing in the folder changes unless the folder becomes writable, when a retry saves them.
-TEST_F(PrefsProcessTest, AReadOnlyFolderIsReadAndItsWritesWait) {
+// A store the game may read but not write (a write-protected folder or file; read-only media look
+// the same): it still reads the player's values and its writes wait in memory behind one error
+// line; nothing in the folder changes unless it becomes writable, when a retry saves them.
+TEST_F(PrefsProcessTest, AReadOnlyStoreIsReadAndItsWritesWait) {
+    const char* kStays = "level=5 failing=1 after=6 failing=1 retried=0 errors=1 closing=1 lines=2\n";
+    const char* kSaved =
+        "level=5 failing=1 after=6 failing=1 retried=0 then retried=1 level=6 errors=1 closing=0 lines=2\n";
     const struct {
         const char* name;
+        bool folderToo;
         std::vector<std::string> flags;
         const char* out;
         int level;
     } cases[] = {
-        {"stays read-only",
-         {},
-         "level=5 failing=1 after=6 failing=1 retried=0 errors=1 closing=1 lines=2\n",
-         5},
-        {"becomes writable",
-         {"writable"},
-         "level=5 failing=1 after=6 failing=1 retried=0 then retried=1 level=6 errors=1 closing=0 lines=2\n",
-         6},
+        {"read-only folder", true, {}, kStays, 5},
+        {"read-only folder, then writable", true, {"writable"}, kSaved, 6},
+        {"write-protected file", false, {}, kStays, 5},
+        {"write-protected file, then writable", false, {"writable"}, kSaved, 6},
     };
     const auto listing = [this] {
         std::string names;
@@ -249,10 +249,11 @@ TEST_F(PrefsProcessTest, AReadOnlyFolderIsReadAndItsWritesWait) {
             ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
             ASSERT_EQ(chown(File().c_str(), 65534, 65534), 0);
         }
-        constexpr auto kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-        fs::permissions(File(), kReadOnly);
-        fs::permissions(dir_,
-                        kReadOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+        constexpr auto kRead = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        constexpr auto kEnter = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+        fs::permissions(File(), kRead);
+        if (c.folderToo)
+            fs::permissions(dir_, kRead | kEnter);
         std::vector<std::string> args = {"readonly", File().string()};
         args.insert(args.end(), c.flags.begin(), c.flags.end());
         int status = 0;
