@@ -75,9 +75,9 @@ std::string RandomHex(int bytes) {
 
 std::string InstallId(const std::filesystem::path& dataDir, const std::string& key) {
     const auto file = dataDir / "install_ids.json";
-    // Remembered for the process too, so a folder that keeps nothing still gives one id per launch.
+    // Ids the folder did not keep, so that it still gives one id per launch.
     static std::mutex mutex;
-    static std::map<std::pair<std::filesystem::path, std::string>, std::string> made;
+    static std::map<std::pair<std::filesystem::path, std::string>, std::string> unkept;
     const std::lock_guard<std::mutex> lock(mutex);
 
     nlohmann::json ids = nlohmann::json::object();
@@ -92,23 +92,35 @@ std::string InstallId(const std::filesystem::path& dataDir, const std::string& k
         if (damaged) {
             if (const auto aside = SetAside(file)) {
                 log::Warn("the install identifiers in " + file.string() + " were damaged; moved them to " +
-                          aside->string() + " and kept the readable ones");
+                          aside->string() + " and kept those still readable");
             } else {
                 log::Warn("the install identifiers in " + file.string() +
                           " are damaged and cannot be moved aside; new ones are kept for this run only");
                 writable = false;
             }
         }
-        if (auto it = ids.find(key); it != ids.end())
-            made.try_emplace({file, key}, it->get<std::string>());
     }
-    const std::string id = made.try_emplace({file, key}, NewId()).first->second;
-    if (!writable)
-        return id;
+    const auto made = unkept.find({file, key});
+    std::string id;
+    if (auto it = ids.find(key); it != ids.end()) {
+        id = it->get<std::string>();
+    } else {
+        id = made != unkept.end() ? made->second : NewId();
+    }
     ids[key] = id;
-    std::filesystem::create_directories(dataDir, ec);
-    if (const std::error_code error = WriteFileWhole(file, ids.dump(2) + "\n"))
-        log::Warn("cannot keep the install identifiers in " + file.string() + " (" + error.message() + ")");
+    std::error_code error;
+    if (writable) {
+        std::filesystem::create_directories(dataDir, ec);
+        error = WriteFileWhole(file, ids.dump(2) + "\n");
+        if (error)
+            log::Warn("cannot keep the install identifiers in " + file.string() + " (" + error.message() +
+                      ")");
+    }
+    if (!writable || error) {
+        unkept[{file, key}] = id;
+    } else if (made != unkept.end()) {
+        unkept.erase(made);
+    }
     return id;
 }
 
