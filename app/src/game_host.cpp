@@ -17,6 +17,7 @@
 #include "game/screens/ui_gaming.h"
 #include "game/screens/ui_home.h"
 #include "game/screens/ui_net_error.h"
+#include "game/screens/ui_save_error.h"
 #include "game/screens/ui_setting.h"
 
 namespace {
@@ -46,6 +47,7 @@ std::vector<std::string> ScreensShown() {
     const engine::Handle<engine::GameObject>* const screens[] = {
         &UIHome::Instance().thisObj,       &UISetting::Instance().thisObj,  &UIGaming::Instance().thisObj,
         &UIGameResult::Instance().thisObj, &UIAppStars::Instance().thisObj, &UINetError::Instance().thisObj,
+        &UISaveError::Instance().thisObj,
     };
     std::vector<std::string> names;
     for (const auto* screen : screens) {

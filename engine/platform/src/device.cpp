@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/crypto/hmac.h"
 #include "engine/crypto/random.h"
@@ -326,9 +327,7 @@ std::string DeviceId(const std::filesystem::path& root) {
     made[file] = id;
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    std::ofstream out(file, std::ios::trunc);
-    out << id << '\n';
-    if (!out)
+    if (WriteFileWhole(file, id + "\n"))
         log::Warn("cannot keep the device identifier in " + file.string() + "; it may change next launch");
     return id;
 }

@@ -1,6 +1,7 @@
 #include "engine/prefs/player_prefs.h"
 
 #include <memory>
+#include <utility>
 
 #include "engine/prefs/prefs_store.h"
 
@@ -10,6 +11,9 @@ namespace {
 struct State {
     std::unique_ptr<PrefsStore> store = PrefsStore::InMemory();
     bool open = false;
+    bool noStore = false;   // Open found no place for a store: nothing reaches the disk
+    bool reported = false;  // what the listener was last told
+    std::function<void(bool)> listener;
 };
 
 State& Current() {
@@ -21,6 +25,17 @@ PrefsStore& Store() {
     return *Current().store;
 }
 
+// Tells the listener when writes start or stop failing.
+void Report() {
+    State& state = Current();
+    const bool failing = PlayerPrefs::WritesFailing();
+    if (failing == state.reported)
+        return;
+    state.reported = failing;
+    if (state.listener)
+        state.listener(failing);
+}
+
 }  // namespace
 
 PlayerPrefs::Transaction::Transaction() {
@@ -29,17 +44,34 @@ PlayerPrefs::Transaction::Transaction() {
 
 PlayerPrefs::Transaction::~Transaction() {
     Store().EndBatch();
+    Report();
 }
 
 void PlayerPrefs::Open(const std::filesystem::path& dataDir) {
     auto store = PrefsStore::Open(dataDir / kFileName);
     State& state = Current();
     state.open = store != nullptr;
+    state.noStore = store == nullptr;
     state.store = store ? std::move(store) : PrefsStore::InMemory();
+    Report();
 }
 
 bool PlayerPrefs::IsOpen() {
     return Current().open;
+}
+
+bool PlayerPrefs::WritesFailing() {
+    return Current().noStore || Store().WritesFailing();
+}
+
+bool PlayerPrefs::RetryWrites() {
+    Store().RetryWrites();
+    Report();
+    return !WritesFailing();
+}
+
+void PlayerPrefs::SetWritesFailingListener(std::function<void(bool failing)> listener) {
+    Current().listener = std::move(listener);
 }
 
 int PlayerPrefs::GetInt(std::string_view key, int fallback) {
@@ -48,6 +80,7 @@ int PlayerPrefs::GetInt(std::string_view key, int fallback) {
 
 void PlayerPrefs::SetInt(std::string_view key, int value) {
     Store().SetInt(key, value);
+    Report();
 }
 
 float PlayerPrefs::GetFloat(std::string_view key, float fallback) {
@@ -56,6 +89,7 @@ float PlayerPrefs::GetFloat(std::string_view key, float fallback) {
 
 void PlayerPrefs::SetFloat(std::string_view key, float value) {
     Store().SetFloat(key, value);
+    Report();
 }
 
 std::string PlayerPrefs::GetString(std::string_view key, std::string_view fallback) {
@@ -64,6 +98,7 @@ std::string PlayerPrefs::GetString(std::string_view key, std::string_view fallba
 
 void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
     Store().SetString(key, value);
+    Report();
 }
 
 bool PlayerPrefs::HasKey(std::string_view key) {
@@ -72,16 +107,16 @@ bool PlayerPrefs::HasKey(std::string_view key) {
 
 void PlayerPrefs::DeleteKey(std::string_view key) {
     Store().DeleteKey(key);
+    Report();
 }
 
 void PlayerPrefs::DeleteAll() {
     Store().DeleteAll();
+    Report();
 }
 
 void PlayerPrefs::ResetForTests() {
-    State& state = Current();
-    state.store = PrefsStore::InMemory();
-    state.open = false;
+    Current() = State{};
 }
 
 }  // namespace engine

@@ -3,8 +3,6 @@
 #include <limits>
 #include <utility>
 
-#include "engine/core/log.h"
-
 namespace engine {
 namespace {
 
@@ -48,7 +46,80 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
                : std::string();
 }
 
+// Whether the database holds any table, and whether one of them is the preferences table.
+int FindTables(sqlite3* db, bool& hasTables, bool& hasPrefs) {
+    return QueryRow(db,
+                    "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table'),"
+                    " EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs')",
+                    [&](sqlite3_stmt* s) {
+                        hasTables = sqlite3_column_int(s, 0) != 0;
+                        hasPrefs = sqlite3_column_int(s, 1) != 0;
+                    });
+}
+
+// Reads every row of the preferences table into `values`; rows of an unknown kind are skipped.
+int LoadValues(sqlite3_stmt* load, PrefsValues& values) {
+    int rc;
+    while ((rc = sqlite3_step(load)) == SQLITE_ROW) {
+        std::string key = ColumnText(load, 0);
+        switch (sqlite3_column_int(load, 1)) {
+            case kKindInt:
+                values.insert_or_assign(std::move(key), sqlite3_column_int(load, 2));
+                break;
+            case kKindFloat:
+                // SQLite keeps a NaN as NULL.
+                values.insert_or_assign(std::move(key),
+                                        sqlite3_column_type(load, 2) == SQLITE_NULL
+                                            ? std::numeric_limits<float>::quiet_NaN()
+                                            : static_cast<float>(sqlite3_column_double(load, 2)));
+                break;
+            case kKindText:
+                values.insert_or_assign(std::move(key), ColumnText(load, 2));
+                break;
+            default:
+                break;
+        }
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// A read-only URI for `file`; `immutable` also promises SQLite that nothing changes it, so that it
+// needs no shared-memory file beside it.
+std::string ReadOnlyUri(const std::filesystem::path& file, bool immutable) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+            uri += '%';
+            uri += kDigits[c >> 4];
+            uri += kDigits[c & 15];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + (immutable ? "?mode=ro&immutable=1" : "?mode=ro");
+}
+
 }  // namespace
+
+void PrefsChanges::Merge(PrefsChanges later) {
+    if (later.clearAll) {
+        clearAll = true;
+        values = std::move(later.values);
+        return;
+    }
+    for (auto& [key, value] : later.values)
+        values.insert_or_assign(key, std::move(value));
+}
+
+std::string PrefsChanges::Describe() const {
+    std::string keys;
+    for (const auto& [key, value] : values)
+        keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+    if (!clearAll)
+        return "save " + keys;
+    return keys.empty() ? std::string("clear the store") : "clear the store and save " + keys;
+}
 
 int PrefsDatabase::Prepare(const char* sql, Statement& out) {
     sqlite3_stmt* raw = nullptr;
@@ -76,6 +147,10 @@ PrefsDatabase::Opened PrefsDatabase::Open(const std::filesystem::path& file) {
     if (rc != SQLITE_OK)
         return failed(rc, db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc));
     sqlite3* const c = db.get();
+    // SQLite quietly opens a write-protected file for reading only; nothing would ever be saved, and
+    // its first read would leave journal files beside it that a writer later cannot use.
+    if (sqlite3_db_readonly(c, "main") == 1)
+        return failed(SQLITE_READONLY, "the file is write-protected");
     // Closing would otherwise fold a journal left beside a bad file into it before it is moved aside.
     sqlite3_db_config(c, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
@@ -89,13 +164,7 @@ PrefsDatabase::Opened PrefsDatabase::Open(const std::filesystem::path& file) {
     // A database without any table holds nothing to lose; one with other tables belongs to someone else.
     bool hasTables = false;
     bool hasPrefs = false;
-    rc = QueryRow(c,
-                  "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table'),"
-                  " EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs')",
-                  [&](sqlite3_stmt* s) {
-                      hasTables = sqlite3_column_int(s, 0) != 0;
-                      hasPrefs = sqlite3_column_int(s, 1) != 0;
-                  });
+    rc = FindTables(c, hasTables, hasPrefs);
     if (rc != SQLITE_OK)
         return failed(rc, sqlite3_errmsg(c));
     if (hasTables && !hasPrefs)
@@ -107,7 +176,7 @@ PrefsDatabase::Opened PrefsDatabase::Open(const std::filesystem::path& file) {
     if (rc != SQLITE_OK)
         return failed(rc, sqlite3_errmsg(c));
 
-    std::unique_ptr<PrefsDatabase> database(new PrefsDatabase(file, std::move(db)));
+    std::unique_ptr<PrefsDatabase> database(new PrefsDatabase(std::move(db)));
     Statement load;
     for (auto [sql, statement] : {
              std::pair{"INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)",
@@ -124,28 +193,8 @@ PrefsDatabase::Opened PrefsDatabase::Open(const std::filesystem::path& file) {
             return failed(rc, sqlite3_errmsg(c));
     }
 
-    while ((rc = sqlite3_step(load.get())) == SQLITE_ROW) {
-        sqlite3_stmt* s = load.get();
-        std::string key = ColumnText(s, 0);
-        switch (sqlite3_column_int(s, 1)) {
-            case kKindInt:
-                result.values.insert_or_assign(std::move(key), sqlite3_column_int(s, 2));
-                break;
-            case kKindFloat:
-                // SQLite keeps a NaN as NULL.
-                result.values.insert_or_assign(std::move(key),
-                                               sqlite3_column_type(s, 2) == SQLITE_NULL
-                                                   ? std::numeric_limits<float>::quiet_NaN()
-                                                   : static_cast<float>(sqlite3_column_double(s, 2)));
-                break;
-            case kKindText:
-                result.values.insert_or_assign(std::move(key), ColumnText(s, 2));
-                break;
-            default:
-                break;
-        }
-    }
-    if (rc != SQLITE_DONE)
+    rc = LoadValues(load.get(), result.values);
+    if (rc != SQLITE_OK)
         return failed(rc, sqlite3_errmsg(c));
     load.reset();
 
@@ -179,36 +228,50 @@ void PrefsDatabase::BindDelete(std::string_view key) {
     BindText(delete_.get(), 1, key);
 }
 
-bool PrefsDatabase::Write(std::string_view key, const PrefsValue& value) {
-    BindWrite(key, value);
-    return Run(write_.get(), [key] { return "save \"" + std::string(key) + "\""; });
+std::optional<PrefsValues> PrefsDatabase::ReadOnly(const std::filesystem::path& file, std::string& reason) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        if (!ec)
+            return PrefsValues{};
+        reason = ec.message();
+        return std::nullopt;
+    }
+    // Without a journal beside it the file alone is the whole store: read as unchanging, it needs
+    // nothing beside it, not even the shared-memory file. With one, SQLite must read both.
+    const bool journal = std::filesystem::exists(file.string() + "-wal", ec);
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(ReadOnlyUri(file, !journal).c_str(), &raw,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Connection db(raw);
+    bool hasTables = false;
+    bool hasPrefs = false;
+    if (rc == SQLITE_OK)
+        rc = FindTables(db.get(), hasTables, hasPrefs);
+    if (rc == SQLITE_OK && hasTables && !hasPrefs) {
+        reason = "it holds no preferences table";
+        return std::nullopt;
+    }
+    PrefsValues values;
+    if (rc == SQLITE_OK && hasPrefs) {
+        sqlite3_stmt* load = nullptr;
+        rc = sqlite3_prepare_v2(db.get(), "SELECT key, kind, value FROM prefs", -1, &load, nullptr);
+        if (rc == SQLITE_OK)
+            rc = LoadValues(load, values);
+        sqlite3_finalize(load);
+    }
+    if (rc == SQLITE_OK)
+        return values;
+    reason = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);
+    return std::nullopt;
 }
 
-bool PrefsDatabase::Delete(std::string_view key) {
-    BindDelete(key);
-    return Run(delete_.get(), [key] { return "delete \"" + std::string(key) + "\""; });
-}
-
-bool PrefsDatabase::DeleteAll() {
-    return Run(deleteAll_.get(), [] { return std::string("clear the store"); });
-}
-
-bool PrefsDatabase::Commit(const PrefsChanges& changes) {
-    constexpr std::string_view kKept = "the changes are";
-    const auto action = [&changes] {
-        std::string keys;
-        for (const auto& [key, value] : changes.values)
-            keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
-        if (!changes.clearAll)
-            return "save " + keys + " together";
-        return keys.empty() ? std::string("clear the store") : "clear the store and save " + keys;
-    };
+std::optional<std::string> PrefsDatabase::Commit(const PrefsChanges& changes) {
     // Immediate: a lock held elsewhere fails here, before anything is half written.
     if (sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return Fail(action(), sqlite3_errmsg(db_.get()), kKept);
+        return Undo(sqlite3_errmsg(db_.get()));
     if (changes.clearAll) {
         if (auto error = Step(deleteAll_.get()))
-            return Fail(action(), *error, kKept);
+            return Undo(*error);
     }
     for (const auto& [key, value] : changes.values) {
         sqlite3_stmt* statement = value ? write_.get() : delete_.get();
@@ -218,11 +281,11 @@ bool PrefsDatabase::Commit(const PrefsChanges& changes) {
             BindDelete(key);
         }
         if (auto error = Step(statement))
-            return Fail(action(), *error, kKept);
+            return Undo(*error);
     }
     if (sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return Fail(action(), sqlite3_errmsg(db_.get()), kKept);
-    return true;
+        return Undo(sqlite3_errmsg(db_.get()));
+    return std::nullopt;
 }
 
 std::optional<std::string> PrefsDatabase::Step(sqlite3_stmt* statement) {
@@ -236,18 +299,10 @@ std::optional<std::string> PrefsDatabase::Step(sqlite3_stmt* statement) {
     return error;
 }
 
-bool PrefsDatabase::Run(sqlite3_stmt* statement, const std::function<std::string()>& action) {
-    if (auto error = Step(statement))
-        return Fail(action(), *error, "the change is");
-    return true;
-}
-
-bool PrefsDatabase::Fail(const std::string& action, const std::string& error, std::string_view kept) {
+std::optional<std::string> PrefsDatabase::Undo(std::string error) {
     if (sqlite3_get_autocommit(db_.get()) == 0)
         sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-    log::Error("Preferences: could not " + action + " in " + file_.string() + " (" + error + "); " +
-               std::string(kept) + " kept for this run only");
-    return false;
+    return error;
 }
 
 }  // namespace engine

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +13,9 @@
 
 namespace engine {
 
+/// Every value of a store by key.
+using PrefsValues = std::map<std::string, PrefsValue, std::less<>>;
+
 /// Changes held back for one commit: a clear of every key first, then each key's new value
 /// (nullopt: removed).
 struct PrefsChanges {
@@ -21,6 +23,10 @@ struct PrefsChanges {
     std::map<std::string, std::optional<PrefsValue>, std::less<>> values;
 
     bool empty() const { return !clearAll && values.empty(); }
+    /// Adds `later` on top: its clear drops every change before it, its values replace earlier ones.
+    void Merge(PrefsChanges later);
+    /// What committing these does, for a log line: save "coin", "level" / clear the store.
+    std::string Describe() const;
 };
 
 /// The SQLite file behind a PrefsStore: one table, statements prepared once.
@@ -35,19 +41,18 @@ class PrefsDatabase {
         Status status = Status::Failed;
         std::string reason;  // why, when not Ok
         std::unique_ptr<PrefsDatabase> database;
-        std::map<std::string, PrefsValue, std::less<>> values;
+        PrefsValues values;
     };
 
     /// Opens or creates the store in `file` and reads every value in it.
     static Opened Open(const std::filesystem::path& file);
+    /// Every value in the store in `file`, read without writing to it (a write-protected file or
+    /// folder); none for an absent file; nullopt, with `reason` set, when it cannot be read.
+    static std::optional<PrefsValues> ReadOnly(const std::filesystem::path& file, std::string& reason);
 
-    /// Each of these logs one error line and returns false when the file could not be changed.
-    bool Write(std::string_view key, const PrefsValue& value);
-    bool Delete(std::string_view key);
-    bool DeleteAll();
-    /// Commits every change in one transaction: the file keeps all of them or, after one error
-    /// line and a false return, none.
-    bool Commit(const PrefsChanges& changes);
+    /// Commits every change in one transaction: the file keeps all of them or none; then the
+    /// reason why.
+    std::optional<std::string> Commit(const PrefsChanges& changes);
 
   private:
     struct ConnectionCloser {
@@ -59,18 +64,15 @@ class PrefsDatabase {
     using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
     using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-    PrefsDatabase(std::filesystem::path file, Connection db) : file_(std::move(file)), db_(std::move(db)) {}
+    explicit PrefsDatabase(Connection db) : db_(std::move(db)) {}
     int Prepare(const char* sql, Statement& out);
     void BindWrite(std::string_view key, const PrefsValue& value);
     void BindDelete(std::string_view key);
     // Steps a bound statement and resets it; the error text when it failed.
     std::optional<std::string> Step(sqlite3_stmt* statement);
-    // Steps a write; on failure logs "could not <action>" with the reason.
-    bool Run(sqlite3_stmt* statement, const std::function<std::string()>& action);
-    // Undoes an open transaction and logs "could not <action>" with the reason and what is `kept`.
-    bool Fail(const std::string& action, const std::string& error, std::string_view kept);
+    // Undoes the open transaction, if any, and hands back `error`.
+    std::optional<std::string> Undo(std::string error);
 
-    std::filesystem::path file_;
     Connection db_;  // declared before the statements so it is closed after them
     Statement write_;
     Statement delete_;

@@ -3,23 +3,49 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "prefs_database.h"
-#include "set_aside.h"
 
 namespace engine {
+namespace {
 
-PrefsStore::PrefsStore(std::unique_ptr<PrefsDatabase> database, Values values)
-    : database_(std::move(database)), values_(std::move(values)) {}
+// A journal left beside a bad file belongs to it; replayed into a fresh store it would bring the
+// old pages back.
+constexpr const char* kJournals[] = {"-wal", "-journal"};
+
+std::optional<std::filesystem::path> SetAsideStore(const std::filesystem::path& file) {
+    auto aside = SetAside(file, kJournals);
+    if (aside) {
+        // The shared-memory index is rebuilt from the journal whenever it is missing.
+        std::error_code ec;
+        std::filesystem::remove(file.string() + "-shm", ec);
+    }
+    return aside;
+}
+
+}  // namespace
+
+PrefsStore::PrefsStore(std::filesystem::path file, std::unique_ptr<PrefsDatabase> database, Values values)
+    : file_(std::move(file)),
+      database_(std::move(database)),
+      values_(std::move(values)),
+      unwritten_(std::make_unique<PrefsChanges>()) {}
 
 PrefsStore::~PrefsStore() {
+    if (file_.empty())
+        return;
     // A batch still open when the store closes would otherwise lose what it held back.
-    if (held_ && !held_->empty())
-        database_->Commit(*held_);
+    if (held_)
+        unwritten_->Merge(std::move(*held_));
+    if (unwritten_->empty() || Flush())
+        return;
+    log::Error("Preferences: at close, could not " + unwritten_->Describe() + " in " + file_.string() +
+               "; those changes are lost");
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::InMemory() {
-    return std::unique_ptr<PrefsStore>(new PrefsStore(nullptr, {}));
+    return std::unique_ptr<PrefsStore>(new PrefsStore({}, nullptr, {}));
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::Open(const std::filesystem::path& file) {
@@ -37,7 +63,7 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const std::filesystem::path& file) 
     if (opened.status == PrefsDatabase::Status::NotAStore) {
         const std::string reason = opened.reason;
         opened = {};  // closes the file before it is moved
-        const auto aside = SetAside(file);
+        const auto aside = SetAsideStore(file);
         if (!aside) {
             log::Error("Preferences: " + where + " is not a readable store (" + reason +
                        ") and could not be moved aside; settings will not be kept");
@@ -47,12 +73,25 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const std::filesystem::path& file) 
                   aside->string() + " and started with default settings");
         opened = PrefsDatabase::Open(file);
     }
-    if (opened.status != PrefsDatabase::Status::Ok) {
-        log::Error("Preferences: could not open " + where + " (" + opened.reason +
-                   "); settings will not be kept");
-        return nullptr;
+    if (opened.status == PrefsDatabase::Status::Ok) {
+        return std::unique_ptr<PrefsStore>(
+            new PrefsStore(file, std::move(opened.database), std::move(opened.values)));
     }
-    return std::unique_ptr<PrefsStore>(new PrefsStore(std::move(opened.database), std::move(opened.values)));
+    // A store that can be read but not written (a read-only or full folder) still holds the
+    // player's settings; its writes wait in memory until the file takes them.
+    std::string unreadable;
+    if (opened.status == PrefsDatabase::Status::Failed) {
+        if (auto values = PrefsDatabase::ReadOnly(file, unreadable)) {
+            log::Error("Preferences: could not open " + where + " for writing (" + opened.reason +
+                       "); read it, and changes are kept in memory and saved as soon as it takes them");
+            std::unique_ptr<PrefsStore> store(new PrefsStore(file, nullptr, std::move(*values)));
+            store->failing_ = true;
+            return store;
+        }
+    }
+    log::Error("Preferences: could not open " + where + " (" + opened.reason +
+               (unreadable.empty() ? "" : "; reading it: " + unreadable) + "); settings will not be kept");
+    return nullptr;
 }
 
 const PrefsValue* PrefsStore::Find(std::string_view key) const {
@@ -91,18 +130,16 @@ void PrefsStore::SetString(std::string_view key, std::string_view value) {
 }
 
 void PrefsStore::Set(std::string_view key, PrefsValue value) {
-    // Memory first: a failed write still leaves the value in place for this run.
+    // Memory first: a failed write still leaves the value in place.
     auto it = values_.find(key);
     if (it == values_.end()) {
         it = values_.emplace(std::string(key), std::move(value)).first;
     } else {
         it->second = std::move(value);
     }
-    if (held_) {
-        held_->values.insert_or_assign(std::string(key), it->second);
-    } else if (database_) {
-        database_->Write(key, it->second);
-    }
+    PrefsChanges change;
+    change.values.emplace(std::string(key), it->second);
+    Record(std::move(change));
 }
 
 bool PrefsStore::HasKey(std::string_view key) const {
@@ -114,25 +151,20 @@ void PrefsStore::DeleteKey(std::string_view key) {
     if (it != values_.end())
         values_.erase(it);
     // Also when absent from memory: an earlier failed delete may have left it in the file.
-    if (held_) {
-        held_->values.insert_or_assign(std::string(key), std::nullopt);
-    } else if (database_) {
-        database_->Delete(key);
-    }
+    PrefsChanges change;
+    change.values.emplace(std::string(key), std::nullopt);
+    Record(std::move(change));
 }
 
 void PrefsStore::DeleteAll() {
     values_.clear();
-    if (held_) {
-        held_->values.clear();
-        held_->clearAll = true;
-    } else if (database_) {
-        database_->DeleteAll();
-    }
+    PrefsChanges change;
+    change.clearAll = true;
+    Record(std::move(change));
 }
 
 void PrefsStore::BeginBatch() {
-    if (batchDepth_++ == 0 && database_)
+    if (batchDepth_++ == 0 && !file_.empty())
         held_ = std::make_unique<PrefsChanges>();
 }
 
@@ -140,8 +172,56 @@ void PrefsStore::EndBatch() {
     if (batchDepth_ == 0 || --batchDepth_ > 0)
         return;
     const std::unique_ptr<PrefsChanges> changes = std::move(held_);
-    if (changes && !changes->empty())
-        database_->Commit(*changes);
+    if (changes && !changes->empty()) {
+        unwritten_->Merge(std::move(*changes));
+        Flush();
+    }
+}
+
+bool PrefsStore::RetryWrites() {
+    return !failing_ || Flush();
+}
+
+void PrefsStore::Record(PrefsChanges change) {
+    if (file_.empty())
+        return;
+    if (held_) {
+        held_->Merge(std::move(change));
+        return;
+    }
+    // What the file did not take before goes in the same commit, so the file never holds a later
+    // change without the earlier ones.
+    unwritten_->Merge(std::move(change));
+    Flush();
+}
+
+bool PrefsStore::Flush() {
+    if (!database_) {
+        auto opened = PrefsDatabase::Open(file_);
+        if (opened.status != PrefsDatabase::Status::Ok)
+            return Failed("open " + file_.string() + " for writing", opened.reason);
+        database_ = std::move(opened.database);
+    }
+    if (!unwritten_->empty()) {
+        if (auto error = database_->Commit(*unwritten_))
+            return Failed(unwritten_->Describe() + " in " + file_.string(), *error);
+        *unwritten_ = {};
+    }
+    if (failing_) {
+        failing_ = false;
+        log::Info("Preferences: " + file_.string() +
+                  " takes writes again; every change kept in memory is saved");
+    }
+    return true;
+}
+
+bool PrefsStore::Failed(const std::string& what, const std::string& why) {
+    if (!failing_) {
+        log::Error("Preferences: could not " + what + " (" + why +
+                   "); kept in memory, and saved as soon as the file takes it");
+    }
+    failing_ = true;
+    return false;
 }
 
 }  // namespace engine

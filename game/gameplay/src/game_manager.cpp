@@ -34,6 +34,7 @@
 #include "game/screens/ui_gaming.h"
 #include "game/screens/ui_home.h"
 #include "game/screens/ui_net_error.h"
+#include "game/screens/ui_save_error.h"
 #include "game/screens/ui_setting.h"
 #include "game/sdk/sdk_manager.h"
 
@@ -81,15 +82,11 @@ void GameManager::Awake() {
     Debuger::Log({"Ray Pins Layer -->", std::to_string(LAYER_RAY_Pins)});
 
     const std::pair<const char*, GameObjectRef*> references[] = {
-        {"EmojisPoolObj", &EmojisPoolObj},
-        {"UIHomeObj", &UIHomeObj},
-        {"UISettingObj", &UISettingObj},
-        {"UIGameingObj", &UIGameingObj},
-        {"UIGameResultObj", &UIGameResultObj},
-        {"UIAppStarsObj", &UIAppStarsObj},
-        {"UINetErrorObj", &UINetErrorObj},
-        {"fireWorkEffect", &fireWorkEffect},
-        {"noCompleteDropSmoke", &noCompleteDropSmoke},
+        {"EmojisPoolObj", &EmojisPoolObj},     {"UIHomeObj", &UIHomeObj},
+        {"UISettingObj", &UISettingObj},       {"UIGameingObj", &UIGameingObj},
+        {"UIGameResultObj", &UIGameResultObj}, {"UIAppStarsObj", &UIAppStarsObj},
+        {"UINetErrorObj", &UINetErrorObj},     {"UISaveErrorObj", &UISaveErrorObj},
+        {"fireWorkEffect", &fireWorkEffect},   {"noCompleteDropSmoke", &noCompleteDropSmoke},
     };
     for (const auto& [name, field] : references) {
         auto it = referencePaths.find(name);
@@ -136,6 +133,7 @@ void GameManager::UIInit() {
     UIGameResult::Instance().Init(UIGameResultObj.get());
     UIAppStars::Instance().Init(UIAppStarsObj.get());
     UINetError::Instance().Init(UINetErrorObj.get());
+    UISaveError::Instance().Init(UISaveErrorObj.get());
 }
 
 void GameManager::Start() {

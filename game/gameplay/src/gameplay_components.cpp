@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr const char* kReferences[] = {"EmojisPoolObj", "UIHomeObj",       "UISettingObj",
-                                       "UIGameingObj",  "UIGameResultObj", "UIAppStarsObj",
-                                       "UINetErrorObj", "fireWorkEffect",  "noCompleteDropSmoke"};
+constexpr const char* kReferences[] = {
+    "EmojisPoolObj", "UIHomeObj",     "UISettingObj",   "UIGameingObj",   "UIGameResultObj",
+    "UIAppStarsObj", "UINetErrorObj", "UISaveErrorObj", "fireWorkEffect", "noCompleteDropSmoke"};
 
 template <class T>
 void Plain(const char* name) {

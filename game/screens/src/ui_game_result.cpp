@@ -119,7 +119,7 @@ void UIGameResultWin::CreditFinalReward() {
     if (owed <= 0)
         return;
     UserInfo& user = UserInfo::GetInstance();
-    user.Coin(user.Coin() + owed);
+    user.Coin(UserInfo::SaturatingAdd(user.Coin(), owed));
     creditedReward = GameFinalReward();
 }
 

@@ -30,6 +30,7 @@
 #include "game/screens/ui_gaming.h"
 #include "game/screens/ui_home.h"
 #include "game/screens/ui_net_error.h"
+#include "game/screens/ui_save_error.h"
 #include "game/screens/ui_setting.h"
 #include "game/sdk/sdk_test.h"
 #include "game/startup/startup_components.h"
@@ -60,6 +61,7 @@ void ResetGameSingletons() {
     UIGameResult::ResetForTests();
     UIAppStars::ResetForTests();
     UINetError::ResetForTests();
+    UISaveError::ResetForTests();
     PoolUtils::ResetForTests();
     ResourcesUtils::ResetForTests();
     SoundManager::ResetForTests();

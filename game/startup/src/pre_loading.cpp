@@ -10,6 +10,7 @@
 
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 #include "engine/prefs/player_prefs.h"
@@ -39,6 +40,11 @@ engine::Image* ImageAt(const std::string& path) {
         return nullptr;
     engine::GameObject* object = startup::FindByScenePath(path);
     return object ? object->GetComponent<engine::Image>() : nullptr;
+}
+
+std::vector<char> FileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The bytes of a sprite's PNG file, authored content first, then what the build generated.
@@ -176,18 +182,24 @@ void PreLoading::InitPushImage() {
 }
 
 bool PreLoading::WritePNG(const std::string& path, const engine::Image* texture2D) {
-    std::error_code ec;
-    if (!texture2D || texture2D->sprite().empty() || std::filesystem::exists(path, ec))
+    if (!texture2D || texture2D->sprite().empty())
         return false;
     const std::vector<char> png = SpritePng(texture2D->sprite());
     if (png.empty())
         return false;
+    // A file holding the picture stays; anything else there (cut short by a crash or a full disk,
+    // damaged) is replaced whole.
+    std::error_code ec;
+    const bool present = std::filesystem::exists(path, ec);
+    if (present && FileBytes(path) == png)
+        return false;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(png.data(), static_cast<std::streamsize>(png.size()));
-    if (!out) {
-        engine::log::Warn(StringUtils::ConnectString({"cannot write ", path}));
+    if (const std::error_code error =
+            engine::WriteFileWhole(path, std::string_view(png.data(), png.size()))) {
+        engine::log::Warn(StringUtils::ConnectString({"cannot write ", path, " (", error.message(), ")"}));
         return false;
     }
+    if (present)
+        engine::log::Warn(StringUtils::ConnectString({"replaced the damaged notification picture ", path}));
     return true;
 }

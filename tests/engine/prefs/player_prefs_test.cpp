@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/prefs/prefs_store.h"
 #include "log_capture.h"
 #include "prefs_test_support.h"
@@ -92,12 +94,55 @@ TEST_F(PlayerPrefsTest, TransactionsHoldWritesBackUntilTheOutermostEnds) {
 
 TEST_F(PlayerPrefsTest, AFolderThatCannotBeUsedLeavesTheStoreInMemory) {
     WriteBytes(dir_ / "blocker", "a file where the data folder should be");
+    std::vector<bool> told;
+    PlayerPrefs::SetWritesFailingListener([&](bool failing) { told.push_back(failing); });
     LogCapture log;
     PlayerPrefs::Open(dir_ / "blocker");
     EXPECT_FALSE(PlayerPrefs::IsOpen());
     EXPECT_EQ(log.Lines(spdlog::level::err).size(), 1u);
     PlayerPrefs::SetInt("level", 4);
     EXPECT_EQ(PlayerPrefs::GetInt("level"), 4);
+    EXPECT_TRUE(PlayerPrefs::WritesFailing()) << "nothing reaches the disk";
+    EXPECT_FALSE(PlayerPrefs::RetryWrites());
+    EXPECT_EQ(told, std::vector<bool>{true});
+    EXPECT_EQ(log.Count(), 1u);
+}
+
+// The listener hears each change of state once: failing at the first write the file does not
+// take, and no longer failing at the retry that writes everything, transactions included.
+TEST_F(PlayerPrefsTest, TheListenerIsToldOnceWhenWritesStartAndStopFailing) {
+    const fs::path data = dir_ / "data";
+    PlayerPrefs::Open(data);
+    const fs::path file = data / PlayerPrefs::kFileName;
+    PlayerPrefs::SetInt("level", 1);
+    std::vector<bool> told;
+    PlayerPrefs::SetWritesFailingListener([&](bool failing) { told.push_back(failing); });
+    LogCapture log;
+    {
+        WriteLock lock(file);
+        ASSERT_TRUE(lock.locked());
+        EXPECT_TRUE(PlayerPrefs::RetryWrites()) << "nothing to retry yet";
+        {
+            PlayerPrefs::Transaction win;
+            PlayerPrefs::SetInt("level", 2);
+            PlayerPrefs::SetInt("coin", 15);
+        }
+        EXPECT_TRUE(PlayerPrefs::WritesFailing());
+        PlayerPrefs::SetInt("gamesound", 0);
+        EXPECT_FALSE(PlayerPrefs::RetryWrites());
+        EXPECT_EQ(told, std::vector<bool>{true});
+    }
+    EXPECT_EQ(PlayerPrefs::GetInt("level"), 2);
+    EXPECT_TRUE(PlayerPrefs::RetryWrites());
+    EXPECT_FALSE(PlayerPrefs::WritesFailing());
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    EXPECT_EQ(log.Lines(spdlog::level::err).size(), 1u);
+
+    auto reader = engine::PrefsStore::Open(file);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->GetInt("level"), 2);
+    EXPECT_EQ(reader->GetInt("coin"), 15);
+    EXPECT_EQ(reader->GetInt("gamesound", 1), 0);
 }
 
 }  // namespace

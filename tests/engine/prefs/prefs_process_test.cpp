@@ -167,28 +167,109 @@ TEST_F(PrefsProcessTest, AKillNeverSplitsABatch) {
     }
 }
 
+// A write beyond the file size limit fails as on a full disk: one error line, the value kept in
+// memory, the file sound. Lifted, the next try writes it; not lifted, closing names what is lost.
 TEST_F(PrefsProcessTest, AFullDiskLogsOneErrorAndLeavesTheStoreSound) {
     const struct {
         const char* name;
-        std::vector<std::string> args;
+        std::vector<std::string> flags;
+        const char* out;
+        bool written;
     } cases[] = {
-        {"alone", {"fill", File().string(), "65536"}},
-        {"in a batch", {"fill", File().string(), "65536", "batch"}},
+        {"alone", {}, "errors=1 lines=1 kept=1 failing=1 closing=1\n", false},
+        {"in a batch", {"batch"}, "errors=1 lines=1 kept=1 failing=1 closing=1\n", false},
+        {"alone, then room again", {"free"}, "errors=1 lines=1 kept=1 failing=1 retried=1 closing=0\n", true},
+        {"in a batch, then room again",
+         {"batch", "free"},
+         "errors=1 lines=1 kept=1 failing=1 retried=1 closing=0\n",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClearDir();
+        std::vector<std::string> args = {"fill", File().string(), "65536"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
         int status = 0;
-        const std::string out = RunHelper(c.args, status);
+        const std::string out = RunHelper(args, status);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        EXPECT_EQ(out, "errors=1 lines=1 kept=1\n");
+        EXPECT_EQ(out, c.out);
 
         LogCapture log;
         auto store = PrefsStore::Open(File());
         ASSERT_NE(store, nullptr);
         EXPECT_EQ(store->GetString("small"), "kept");
-        EXPECT_FALSE(store->HasKey("big"));
-        EXPECT_FALSE(store->HasKey("beside")) << "the failed batch's small write went with it";
+        EXPECT_EQ(store->HasKey("big"), c.written);
+        if (c.written) {
+            EXPECT_EQ(store->GetString("big").size(), std::size_t{1} << 20);
+        }
+        if (!c.flags.empty() && c.flags.front() == "batch") {
+            EXPECT_EQ(store->HasKey("beside"), c.written) << "the batch's small write goes with the big one";
+        }
+        EXPECT_EQ(log.Count(), 0u);
+    }
+}
+
+// A store the game may read but not write (a write-protected folder or file; read-only media look
+// the same): it still reads the player's values and its writes wait in memory behind one error
+// line; nothing in the folder changes unless it becomes writable, when a retry saves them.
+TEST_F(PrefsProcessTest, AReadOnlyStoreIsReadAndItsWritesWait) {
+    const char* kStays = "level=5 failing=1 after=6 failing=1 retried=0 errors=1 closing=1 lines=2\n";
+    const char* kSaved =
+        "level=5 failing=1 after=6 failing=1 retried=0 then retried=1 level=6 errors=1 closing=0 lines=2\n";
+    const struct {
+        const char* name;
+        bool folderToo;
+        std::vector<std::string> flags;
+        const char* out;
+        int level;
+    } cases[] = {
+        {"read-only folder", true, {}, kStays, 5},
+        {"read-only folder, then writable", true, {"writable"}, kSaved, 6},
+        {"write-protected file", false, {}, kStays, 5},
+        {"write-protected file, then writable", false, {"writable"}, kSaved, 6},
+    };
+    const auto listing = [this] {
+        std::string names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names += entry.path().filename().string() + " " + std::to_string(entry.file_size()) + "\n";
+        return names;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearDir();
+        {
+            auto store = PrefsStore::Open(File());
+            ASSERT_NE(store, nullptr);
+            store->SetInt("level", 5);
+        }
+        const std::string before = listing();
+        const std::vector<std::string> runner = WithoutRootRights();
+        // The helper's own folder, so that it may give itself the right to write.
+        if (!runner.empty()) {
+            ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chown(File().c_str(), 65534, 65534), 0);
+        }
+        constexpr auto kRead = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        constexpr auto kEnter = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+        fs::permissions(File(), kRead);
+        if (c.folderToo)
+            fs::permissions(dir_, kRead | kEnter);
+        std::vector<std::string> args = {"readonly", File().string()};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        int status = 0;
+        const std::string out = RunHelper(args, status, runner);
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+        fs::permissions(File(), fs::perms::owner_write, fs::perm_options::add);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << out;
+        EXPECT_EQ(out, c.out);
+
+        if (c.level == 5) {
+            EXPECT_EQ(listing(), before) << "nothing written beside the store";
+        }
+        LogCapture log;
+        auto store = PrefsStore::Open(File());
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->GetInt("level"), c.level);
         EXPECT_EQ(log.Count(), 0u);
     }
 }

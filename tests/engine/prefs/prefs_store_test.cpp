@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -335,25 +336,9 @@ TEST_F(PrefsStoreTest, OpenGivesNullAndOneErrorWhenNoFileCanBeMade) {
     EXPECT_EQ(log.Count(), 1u);
 }
 
-// Another connection holding the write lock makes every write fail at run time.
-class WriteLock {
-  public:
-    explicit WriteLock(const fs::path& file) {
-        sqlite3_open(file.c_str(), &db_);
-        locked_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~WriteLock() {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db_);
-    }
-    bool locked() const { return locked_; }
-
-  private:
-    sqlite3* db_ = nullptr;
-    bool locked_ = false;
-};
-
-TEST_F(PrefsStoreTest, FailedWritesLogOneErrorAndKeepTheChangeInMemory) {
+// A change the file does not take is kept in memory with one error line; further failures add
+// no line, and the first write the file takes again saves every change kept, with one line.
+TEST_F(PrefsStoreTest, FailedWritesAreKeptAndSavedByTheNextWriteTheFileTakes) {
     const struct {
         const char* name;
         void (*change)(PrefsStore&);
@@ -377,6 +362,10 @@ TEST_F(PrefsStoreTest, FailedWritesLogOneErrorAndKeepTheChangeInMemory) {
                 WriteLock lock(File());
                 ASSERT_TRUE(lock.locked());
                 c.change(*store);
+                EXPECT_TRUE(store->WritesFailing());
+                store->SetInt("during", 2);
+                EXPECT_FALSE(store->RetryWrites());
+                EXPECT_EQ(FileHolds(File(), {"level", "during"}), "level: int 1, during: absent");
             }
             EXPECT_EQ(Describe(*store, "level"), c.inMemory);
             const auto errors = log.Lines(spdlog::level::err);
@@ -384,39 +373,76 @@ TEST_F(PrefsStoreTest, FailedWritesLogOneErrorAndKeepTheChangeInMemory) {
             EXPECT_EQ(log.Count(), 1u);
             EXPECT_NE(errors[0].find(File().string()), std::string::npos) << errors[0];
 
-            store->SetInt("later", 1);
-            EXPECT_EQ(log.Count(), 1u);
+            store->SetInt("later", 3);
+            EXPECT_FALSE(store->WritesFailing());
+            EXPECT_EQ(log.Lines(spdlog::level::info).size(), 1u)
+                << "one line says the file takes writes again";
+            EXPECT_EQ(log.Count(), 2u);
         }
         auto reopened = PrefsStore::Open(File());
         ASSERT_NE(reopened, nullptr);
-        EXPECT_EQ(Describe(*reopened, "level"), "int 1");
-        EXPECT_EQ(Describe(*reopened, "later"), "int 1");
+        EXPECT_EQ(Describe(*reopened, "level"), c.inMemory);
+        EXPECT_EQ(Describe(*reopened, "during"), "int 2");
+        EXPECT_EQ(Describe(*reopened, "later"), "int 3");
     }
 }
 
-TEST_F(PrefsStoreTest, AFailedBatchLogsOneErrorAndWritesNoneOfIt) {
+TEST_F(PrefsStoreTest, AFailedBatchIsKeptWholeAndARetrySavesItWhole) {
+    const std::vector<std::string> keys = {"level", "coin"};
+    auto store = PrefsStore::Open(File());
+    ASSERT_NE(store, nullptr);
+    store->SetInt("level", 1);
+    LogCapture log;
     {
-        auto store = PrefsStore::Open(File());
-        ASSERT_NE(store, nullptr);
-        store->SetInt("level", 1);
-        LogCapture log;
+        WriteLock lock(File());
+        ASSERT_TRUE(lock.locked());
         store->BeginBatch();
         store->SetInt("level", 2);
         store->SetInt("coin", 12);
-        {
-            WriteLock lock(File());
-            ASSERT_TRUE(lock.locked());
-            store->EndBatch();
-        }
-        EXPECT_EQ(Describe(*store, "level"), "int 2") << "kept for this run";
-        EXPECT_EQ(Describe(*store, "coin"), "int 12");
-        const auto errors = log.Lines(spdlog::level::err);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(log.Count(), 1u);
-        EXPECT_NE(errors[0].find("\"coin\", \"level\""), std::string::npos) << errors[0];
-        EXPECT_NE(errors[0].find(File().string()), std::string::npos) << errors[0];
+        store->EndBatch();
+        EXPECT_TRUE(store->WritesFailing());
+        EXPECT_FALSE(store->RetryWrites());
+        EXPECT_EQ(FileHolds(File(), keys), "level: int 1, coin: absent") << "none of it";
     }
-    EXPECT_EQ(FileHolds(File(), {"level", "coin"}), "level: int 1, coin: absent");
+    EXPECT_EQ(Describe(*store, "level"), "int 2") << "kept in memory";
+    EXPECT_EQ(Describe(*store, "coin"), "int 12");
+    const auto errors = log.Lines(spdlog::level::err);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("\"coin\", \"level\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(File().string()), std::string::npos) << errors[0];
+
+    EXPECT_TRUE(store->RetryWrites());
+    EXPECT_FALSE(store->WritesFailing());
+    EXPECT_EQ(FileHolds(File(), keys), "level: int 2, coin: int 12") << "all of it";
+    EXPECT_EQ(log.Lines(spdlog::level::err).size(), 1u);
+}
+
+TEST_F(PrefsStoreTest, ClosingWhileWritesFailTriesOnceMoreAndNamesWhatIsLost) {
+    for (const bool freed : {true, false}) {
+        SCOPED_TRACE(freed ? "the file takes it at close" : "the file still takes nothing");
+        ClearDir();
+        LogCapture log;
+        {
+            auto store = PrefsStore::Open(File());
+            ASSERT_NE(store, nullptr);
+            std::optional<WriteLock> lock(File());
+            ASSERT_TRUE(lock->locked());
+            store->SetInt("coin", 40);
+            store->BeginBatch();
+            store->SetInt("level", 9);
+            if (freed)
+                lock.reset();
+            store.reset();
+        }
+        const auto errors = log.Lines(spdlog::level::err);
+        ASSERT_EQ(errors.size(), freed ? 1u : 2u);
+        if (!freed) {
+            EXPECT_NE(errors[1].find("\"coin\", \"level\""), std::string::npos) << errors[1];
+            EXPECT_NE(errors[1].find("lost"), std::string::npos) << errors[1];
+        }
+        EXPECT_EQ(FileHolds(File(), {"coin", "level"}),
+                  freed ? "coin: int 40, level: int 9" : "coin: absent, level: absent");
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,26 @@ class PrefsTest : public ::testing::Test {
     fs::path dir_;
 };
 
+/// Another connection holding the write lock makes every write fail at run time.
+class WriteLock {
+  public:
+    explicit WriteLock(const fs::path& file) {
+        sqlite3_open(file.c_str(), &db_);
+        locked_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~WriteLock() {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    bool locked() const { return locked_; }
+
+  private:
+    sqlite3* db_ = nullptr;
+    bool locked_ = false;
+};
+
 inline std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -63,8 +84,18 @@ struct Child {
     int out = -1;
 };
 
-inline Child Spawn(const std::vector<std::string>& args) {
+/// What runs the helper as a user without rights over the test's files: root passes every
+/// permission check, so as root the helper runs as nobody; anyone else runs it as themselves.
+inline std::vector<std::string> WithoutRootRights() {
+    if (geteuid() != 0)
+        return {};
+    return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+}
+
+inline Child Spawn(const std::vector<std::string>& args, const std::vector<std::string>& runner = {}) {
     std::vector<char*> argv;
+    for (const auto& word : runner)
+        argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(const_cast<char*>(PREFS_HELPER));
     for (const auto& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -79,7 +110,7 @@ inline Child Spawn(const std::vector<std::string>& args) {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     Child child;
-    if (posix_spawn(&child.pid, PREFS_HELPER, &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         child.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
@@ -87,9 +118,11 @@ inline Child Spawn(const std::vector<std::string>& args) {
     return child;
 }
 
-/// Runs the helper to its end; its stdout, and its exit status in `status`.
-inline std::string RunHelper(const std::vector<std::string>& args, int& status) {
-    const Child child = Spawn(args);
+/// Runs the helper, through `runner` when given, to its end; its stdout, and its exit status in
+/// `status`.
+inline std::string RunHelper(const std::vector<std::string>& args, int& status,
+                             const std::vector<std::string>& runner = {}) {
+    const Child child = Spawn(args, runner);
     std::string out;
     char buffer[4096];
     for (ssize_t n; (n = read(child.out, buffer, sizeof buffer)) > 0;)

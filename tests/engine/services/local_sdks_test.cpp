@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/prefs/log_capture.h"
 #include "engine/services/local_attribution.h"
 #include "engine/services/local_game_analytics.h"
 #include "engine/services/local_messaging.h"
@@ -52,6 +55,56 @@ TEST_F(LocalMessagingTest, PushTokenIsStablePerInstallAndArrivesLater) {
     }
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(LocalMessaging(dataDir_).token(), first);
+}
+
+// A damaged install-ids file is moved aside with a warning, never silently replaced; the ids it
+// still holds readably are kept. A whole one is used as it is.
+TEST_F(LocalMessagingTest, ADamagedIdsFileIsSetAsideAndItsReadableIdsKept) {
+    const std::string ad = "0123abcd-0000-4000-8000-00000000abcd";
+    const std::string token = "89abcdef-1111-4111-8111-111111111111";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool damaged;
+        bool keepsAd;
+        bool keepsToken;
+    } cases[] = {
+        {"whole", R"({"advertising_id": ")" + ad + R"(", "push_token": ")" + token + "\"}\n", false, true,
+         true},
+        {"cut short", R"({"advertising_id": ")" + ad + R"(", "push_tok)", true, false, false},
+        {"empty", "", true, false, false},
+        {"not a table", "[1, 2]", true, false, false},
+        {"a bad entry", R"({"advertising_id": ")" + ad + R"(", "push_token": 7})", true, true, false},
+    };
+    const auto file = dataDir_ / "install_ids.json";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dataDir_);
+        std::filesystem::create_directories(dataDir_);
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        prefs_test::LogCapture log;
+        const std::string got = LocalMessaging(dataDir_).token();
+        EXPECT_EQ(got == token, c.keepsToken) << got;
+        EXPECT_EQ(got.size(), 36u);
+
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(dataDir_)) {
+            if (entry.path().filename().string().starts_with("install_ids.json.bad-"))
+                aside.push_back(entry.path());
+        }
+        ASSERT_EQ(aside.size(), c.damaged ? 1u : 0u);
+        EXPECT_EQ(log.Lines(spdlog::level::warn).size(), c.damaged ? 1u : 0u);
+        if (c.damaged) {
+            std::ifstream in(aside[0], std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes) << "set aside as it was";
+        }
+        std::ifstream in(file, std::ios::binary);
+        const auto ids = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_TRUE(ids.is_object());
+        EXPECT_EQ(ids["push_token"], got);
+        EXPECT_EQ(ids.contains("advertising_id") && ids["advertising_id"] == ad, c.keepsAd) << ids.dump();
+        EXPECT_EQ(LocalMessaging(dataDir_).token(), got) << "stable from now on";
+    }
 }
 
 TEST_F(LocalMessagingTest, InjectedAndDroppedMessagesReachTheHandler) {

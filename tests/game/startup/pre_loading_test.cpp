@@ -1,4 +1,6 @@
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -179,7 +181,7 @@ std::vector<char> FileBytes(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST_F(LoadingBarTest, NotificationPicturesAreWrittenOnceIntoTheDataFolder) {
+TEST_F(LoadingBarTest, NotificationPicturesAreWrittenWholeOnceIntoTheDataFolder) {
     StartClockAt("2024-03-10T09:00:00");
     auto* logo = engine::engine().CreateGameObject("Logo")->AddComponent<engine::Image>();
     logo->SetSprite("Sprite/Notification/pushlogo");
@@ -197,12 +199,38 @@ TEST_F(LoadingBarTest, NotificationPicturesAreWrittenOnceIntoTheDataFolder) {
     }
     EXPECT_FLOAT_EQ(bar->fillAmount(), 0.0f) << "the first frame empties the bar";
 
-    std::ofstream(dataDir / "pushlogo.png", std::ios::trunc) << "kept";
+    const auto logoFile = dataDir / "pushlogo.png";
+    const std::vector<char> whole = FileBytes(logoFile);
+    const auto written = std::filesystem::last_write_time(logoFile) - std::chrono::hours(1);
+    std::filesystem::last_write_time(logoFile, written);
     EXPECT_FALSE(loading->WritePNG(GameZone::DEFULT_PUSH_LOGO_PATH, logo))
-        << "an existing file is never overwritten";
-    EXPECT_EQ(FileBytes(dataDir / "pushlogo.png"), (std::vector<char>{'k', 'e', 'p', 't'}));
+        << "a whole picture is not rewritten";
+    EXPECT_EQ(std::filesystem::last_write_time(logoFile), written);
     EXPECT_FALSE(loading->WritePNG((dataDir / "none.png").string(), nullptr)) << "no picture, no file";
     EXPECT_FALSE(std::filesystem::exists(dataDir / "none.png"));
+
+    // What a crash or a full disk leaves behind is replaced whole.
+    std::vector<char> flipped = whole;
+    flipped[flipped.size() / 2] ^= 0x20;
+    const struct {
+        const char* name;
+        std::vector<char> bytes;
+    } damaged[] = {
+        {"empty", {}},
+        {"cut short", std::vector<char>(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2))},
+        {"one byte changed", flipped},
+        {"not a picture", {'k', 'e', 'p', 't'}},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.name);
+        std::ofstream(logoFile, std::ios::binary | std::ios::trunc)
+            .write(d.bytes.data(), static_cast<std::streamsize>(d.bytes.size()));
+        EXPECT_TRUE(loading->WritePNG(GameZone::DEFULT_PUSH_LOGO_PATH, logo));
+        EXPECT_EQ(FileBytes(logoFile), whole);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
 }
 
 }  // namespace

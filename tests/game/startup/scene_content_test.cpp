@@ -19,6 +19,7 @@
 #include "engine/tween/tween_content.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
 #include "engine/ui/localization.h"
 #include "engine/ui/object_path.h"
@@ -123,7 +124,7 @@ TEST_F(SceneContentTest, GameSceneHoldsEveryObjectTheSessionAndTheScreensLookUp)
     ASSERT_TRUE(managerObject);
     auto* manager = managerObject->GetComponent<GameManager>();
     ASSERT_TRUE(manager);
-    EXPECT_EQ(manager->referencePaths.size(), 9u);
+    EXPECT_EQ(manager->referencePaths.size(), 10u);
     for (const auto& [field, path] : manager->referencePaths)
         EXPECT_TRUE(At(*scene, path)) << field << " " << path;
 
@@ -154,11 +155,19 @@ TEST_F(SceneContentTest, GameSceneHoldsEveryObjectTheSessionAndTheScreensLookUp)
     engine::GameObject* result = At(*scene, "Canvas/UIGameResult");
     engine::GameObject* stars = At(*scene, "Canvas/UIAppStars");
     engine::GameObject* netError = At(*scene, "Canvas/UINetError");
-    for (engine::GameObject* root : {home, setting, gaming, result, stars, netError})
+    engine::GameObject* saveError = At(*scene, "Canvas/UISaveError");
+    for (engine::GameObject* root : {home, setting, gaming, result, stars, netError, saveError})
         ASSERT_TRUE(root);
     EXPECT_TRUE(home->activeSelf());
-    for (engine::GameObject* hidden : {setting, gaming, result, stars, netError}) {
+    for (engine::GameObject* hidden : {setting, gaming, result, stars, netError, saveError}) {
         EXPECT_FALSE(hidden->activeSelf()) << hidden->name() << " starts hidden";
+    }
+    EXPECT_EQ(saveError->transform().parent()->children().back(), &saveError->transform())
+        << "drawn over every screen";
+    const auto strip = saveError->GetComponentsInChildren<engine::Graphic>(true);
+    EXPECT_EQ(strip.size(), 2u) << "the strip and its text";
+    for (engine::Graphic* graphic : strip) {
+        EXPECT_FALSE(graphic->raycastTarget()) << graphic->gameObject().name() << " would take taps";
     }
 
     UIHome::Instance().Init(home);

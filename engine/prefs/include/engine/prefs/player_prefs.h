@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,16 @@ class PlayerPrefs {
     /// True while a store file is open.
     static bool IsOpen();
 
+    /// True while changes are not reaching the disk: the store's file did not take a write or
+    /// could only be read, or no store could be kept in the data folder. They stay in memory.
+    static bool WritesFailing();
+    /// Tries again to write what the store's file did not take (each write tries too); true when
+    /// writes are no longer failing.
+    static bool RetryWrites();
+    /// Called with true when writes start failing and with false once they reach the disk again;
+    /// replaces the listener set before. Empty: none.
+    static void SetWritesFailingListener(std::function<void(bool failing)> listener);
+
     /// The int stored under `key`; `fallback` when the key is absent or holds another type.
     static int GetInt(std::string_view key, int fallback = 0);
     /// Stores `value` under `key`, replacing whatever the key held.
@@ -48,7 +59,8 @@ class PlayerPrefs {
     /// Removes every key.
     static void DeleteAll();
 
-    /// Closes the store and starts again from an empty one in memory; for test fixtures only.
+    /// Closes the store and starts again from an empty one in memory, without a listener; for test
+    /// fixtures only.
     static void ResetForTests();
 };
 

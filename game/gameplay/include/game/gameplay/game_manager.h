@@ -67,6 +67,8 @@ class GameManager : public engine::ComponentOf<GameManager> {
     GameObjectRef UIAppStarsObj;
     /// Root of the network-error dialog.
     GameObjectRef UINetErrorObj;
+    /// Root of the strip saying progress cannot be saved.
+    GameObjectRef UISaveErrorObj;
     /// The firework effect shown on a win.
     GameObjectRef fireWorkEffect;
     /// The smoke shown when a grey ball reaches the cup.

@@ -60,8 +60,9 @@ class PreLoading : public engine::ComponentOf<PreLoading> {
     void LoginLogCheck();
     /// Writes the two notification pictures into the data folder and starts notifications.
     void InitPushImage();
-    /// Writes the picture of `texture2D` as a PNG file at `path` unless a file is already there;
-    /// false when nothing was written.
+    /// Writes the picture of `texture2D` as a PNG file at `path`, whole or not at all, unless the
+    /// file there holds it already; a file holding anything else is replaced. False when nothing
+    /// was written.
     bool WritePNG(const std::string& path, const engine::Image* texture2D);
 
     /// The day code ("2024311") of the local date `daysAhead` days after today.
