@@ -9,7 +9,8 @@ bool IsConnectFailure(CURLcode result) {
         case CURLE_COULDNT_CONNECT:
         case CURLE_OPERATION_TIMEDOUT:
         case CURLE_SSL_CONNECT_ERROR:
-        // A captive portal or a clock still wrong at start: the same server may pass later.
+        // A captive portal answering in the server's place, or a device clock still wrong: the real
+        // server may pass later.
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
