@@ -133,9 +133,23 @@ TEST(OfflineEventsTest, ARunStartedWhileItsServerIsDownDeliversEveryEventOnceInO
     ASSERT_GE(waiting.size(), 2u);
 
     ASSERT_TRUE(server.Start()) << server.log();
-    EXPECT_TRUE(WaitFor([&] { return KeptRequests(game).empty(); }, 30s)) << "the outbox emptied";
+    // Until the session has played out and everything it raised has arrived: the outbox empty and
+    // nothing new arriving for a while.
+    std::size_t arrived = 0;
+    auto quietSince = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::size_t now = server.Records().size();
+            if (now != arrived) {
+                arrived = now;
+                quietSince = std::chrono::steady_clock::now();
+            }
+            return KeptRequests(game).empty() && std::chrono::steady_clock::now() - quietSince >= 3s;
+        },
+        60s));
     const json report = game.Stop();
     ASSERT_TRUE(report.is_object()) << "exit " << game.exitCode();
+    EXPECT_TRUE(KeptRequests(game).empty());
 
     const Received received = ReceivedBy(server);
     EXPECT_EQ(received.logins.size(), 1u);
