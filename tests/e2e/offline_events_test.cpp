@@ -21,8 +21,7 @@ namespace {
 
 constexpr const char* kLoginPath = "/v2/account/login";
 
-// A first run that wins level 1, watches the rewarded video and meets the interstitial on continue,
-// then stays on until it is stopped or killed.
+// A first run that wins level 1, watches the rewarded video and meets the interstitial on continue.
 const std::string kFirstSession =
     "wait-until home\n"
     "click UIHome/Bg\n"
@@ -34,8 +33,9 @@ const std::string kFirstSession =
     "wait-until result 30\n"
     "click UIGameResult/Bg\n"
     "wait-until ad 10\n"
-    "wait-until gaming 20\n"
-    "wait 1000000\n";
+    "wait-until gaming 20\n";
+// Keeps a run on until it is stopped or killed.
+const std::string kStayOn = "wait 1000000\n";
 
 std::string Settings(const MakerServerProcess& server) {
     return "[app]\npackage_id = \"com.example.tumbrix\"\n"
@@ -117,9 +117,17 @@ TEST(OfflineEventsTest, ARunStartedWhileItsServerIsDownDeliversEveryEventOnceInO
     MakerServerProcess server;
     ASSERT_TRUE(server.running()) << server.log();
     server.Stop();
+    // The same seed and script give the same events, so a run to the script's end names them all.
+    HeadlessGame reference("tumbrix-offline-reference");
+    reference.Deploy(Settings(server));
+    const json played = reference.Play(kFirstSession);
+    ASSERT_TRUE(played.is_object()) << reference.output();
+    const std::vector<std::string> raised = played["eventsPosted"];
+    ASSERT_GE(raised.size(), 8u);
+
     HeadlessGame game("tumbrix-offline-start");
     game.Deploy(Settings(server));
-    ASSERT_TRUE(game.Start(kFirstSession, true));
+    ASSERT_TRUE(game.Start(kFirstSession + kStayOn, true));
     // Down for at least two seconds, and until the launch's login is waiting too.
     const auto downSince = std::chrono::steady_clock::now();
     std::vector<Kept> waiting;
@@ -133,29 +141,17 @@ TEST(OfflineEventsTest, ARunStartedWhileItsServerIsDownDeliversEveryEventOnceInO
     ASSERT_GE(waiting.size(), 2u);
 
     ASSERT_TRUE(server.Start()) << server.log();
-    // Until the session has played out and everything it raised has arrived: the outbox empty and
-    // nothing new arriving for a while.
-    std::size_t arrived = 0;
-    auto quietSince = std::chrono::steady_clock::now();
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            const std::size_t now = server.Records().size();
-            if (now != arrived) {
-                arrived = now;
-                quietSince = std::chrono::steady_clock::now();
-            }
-            return KeptRequests(game).empty() && std::chrono::steady_clock::now() - quietSince >= 3s;
-        },
-        60s));
+    EXPECT_TRUE(WaitFor([&] { return server.Records().size() >= raised.size() + 1; }, 60s));
+    // Time for anything sent twice to arrive as well.
+    std::this_thread::sleep_for(500ms);
     const json report = game.Stop();
     ASSERT_TRUE(report.is_object()) << "exit " << game.exitCode();
     EXPECT_TRUE(KeptRequests(game).empty());
 
     const Received received = ReceivedBy(server);
     EXPECT_EQ(received.logins.size(), 1u);
-    const std::vector<std::string> posted = report["eventsPosted"];
-    EXPECT_GE(posted.size(), 8u);
-    EXPECT_EQ(Types(received.events), posted) << "every event, once, in the order raised";
+    EXPECT_EQ(report["eventsPosted"], raised);
+    EXPECT_EQ(Types(received.events), raised) << "every event, once, in the order raised";
 }
 
 TEST(OfflineEventsTest, EventsKeptByARunKilledOfflineAreDeliveredFirstByTheNextLaunch) {
@@ -164,7 +160,7 @@ TEST(OfflineEventsTest, EventsKeptByARunKilledOfflineAreDeliveredFirstByTheNextL
     server.Stop();
     HeadlessGame game("tumbrix-offline-kill");
     game.Deploy(Settings(server));
-    ASSERT_TRUE(game.Start(kFirstSession));
+    ASSERT_TRUE(game.Start(kFirstSession + kStayOn));
     // Killed once the session has put its login and events in the outbox and gone quiet.
     std::vector<Kept> kept;
     auto steadySince = std::chrono::steady_clock::now();
@@ -185,7 +181,7 @@ TEST(OfflineEventsTest, EventsKeptByARunKilledOfflineAreDeliveredFirstByTheNextL
     ASSERT_TRUE(server.Records().empty());
 
     ASSERT_TRUE(server.Start()) << server.log();
-    ASSERT_TRUE(game.Start("wait-until home\nwait 1000000\n", true));
+    ASSERT_TRUE(game.Start("wait-until home\n" + kStayOn, true));
     EXPECT_TRUE(WaitFor(
         [&] {
             const Received r = ReceivedBy(server);
