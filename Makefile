@@ -3,9 +3,13 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 ASAN_DIR := build/asan
+FUZZ_DIR := build/fuzz
 CMAKE_COMMON := -G Ninja -DTUMBRIX_BUILD_BENCH=ON
+# Seconds each fuzz target runs after replaying its corpus: long in `make fuzz`, brief in `make test`.
+FUZZ_SECONDS ?= 60
+FUZZ_TEST_SECONDS ?= 3
 
-.PHONY: play test deps release build-test build-asan bench format clean
+.PHONY: play test deps release build-test build-asan build-fuzz fuzz soak bench format clean
 
 deps:
 	@scripts/install-deps
@@ -26,12 +30,31 @@ build-asan: deps
 	  -DTUMBRIX_SANITIZE=ON -DTUMBRIX_BUILD_BENCH=OFF
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
-# The sanitizer pass runs the long whole-game and all-level checks on a sample (TUMBRIX_SAMPLE).
-test: build-test build-asan
+# libFuzzer needs clang; only the fuzz targets and what they link are built.
+build-fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTUMBRIX_WERROR=ON \
+	  -DTUMBRIX_FUZZ=ON -DTUMBRIX_BUILD_TESTS=OFF -DTUMBRIX_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_DIR) --target fuzzers -j $(JOBS)
+
+# The sanitizer pass runs the long whole-game and all-level checks on a sample (TUMBRIX_SAMPLE); the fuzz
+# pass replays every fuzz target's corpus and fuzzes each briefly.
+test: build-test build-asan build-fuzz
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_DIR) && TUMBRIX_SAMPLE=1 \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+	cd $(FUZZ_DIR) && TUMBRIX_FUZZ_SECONDS=$(FUZZ_TEST_SECONDS) ctest --output-on-failure -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=600); what they find is in build/fuzz/tests/fuzz.
+fuzz: build-fuzz
+	cd $(FUZZ_DIR) && TUMBRIX_FUZZ_SECONDS=$(FUZZ_SECONDS) TUMBRIX_FUZZ_MINIMISE=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout $$(( $(FUZZ_SECONDS) * 2 + 600 ))
+
+# One long session: 300 levels by their solutions in one process (minutes; not part of `make test`).
+SOAK_LEVELS ?= 300
+SOAK_SEED ?= 1
+soak: build-test
+	$(TEST_DIR)/tests/e2e/soak --levels $(SOAK_LEVELS) --seed $(SOAK_SEED) --out $(TEST_DIR)/soak
 
 bench: release
 	scripts/bench $(RELEASE_DIR)

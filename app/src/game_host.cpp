@@ -11,6 +11,7 @@
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/game_zone.h"
 #include "game/profile/user_info.h"
+#include "game/runtime/sound_manager.h"
 #include "game/screens/ui_app_stars.h"
 #include "game/screens/ui_game_result.h"
 #include "game/screens/ui_gaming.h"
@@ -73,10 +74,18 @@ GameHost::GameHost(engine::services::LocalStandIns standIns) : standIns_(std::mo
             eventsPosted_.push_back(record["event_type"].get<std::string>());
         }
     });
+    // Sounds start inside a frame, before the engine counts it.
+    SoundManager::SetStartObserver(
+        [this](const std::string& name) { Note(sounds_, name, engine::engine().frameCount()); });
 }
 
 GameHost::~GameHost() {
     HTTPClient::SetEventPostObserver({});
+    SoundManager::SetStartObserver({});
+}
+
+void GameHost::Note(std::vector<Moment>& list, std::string what, std::uint64_t frame) {
+    list.push_back({std::move(what), frame, engine::engine().time()});
 }
 
 bool GameHost::InState(std::string_view state) const {
@@ -162,8 +171,12 @@ void GameHost::Observe(double now) {
     const int state = game ? static_cast<int>(game->gameState) : -1;
     if (state != lastState_) {
         levelRunning_ = false;
-        if (state == static_cast<int>(GameState::End))
+        if (state == static_cast<int>(GameState::End)) {
             (game->isWin ? levelsWon_ : levelsLost_) += 1;
+            levelEndings_.push_back({UserInfo::GetInstance().Level(), game->nowLevelShowing, game->isWin,
+                                     now - levelStart_, game->SphereInBoxCount, game->SphereEndCount,
+                                     game->SphereTotalCount});
+        }
         lastState_ = state;
     }
     // A level starts for the player once it can be played: in Gaming with the bar shown and no ad.
@@ -171,6 +184,32 @@ void GameHost::Observe(double now) {
         levelStart_ = now;
         levelRunning_ = true;
     }
+    if (game)
+        ObserveLevel(*game);
+}
+
+void GameHost::ObserveLevel(const GameManager& game) {
+    // Observe runs after the frame, once the engine has counted it.
+    const std::uint64_t frame = engine::engine().frameCount() - 1;
+    if (game.pinsTrans.size() < pinsSeen_ || game.SphereEndCount < endedSeen_) {
+        // The level was built again.
+        pinsSeen_ = 0;
+        inCupSeen_ = endedSeen_ = 0;
+    }
+    for (; pinsSeen_ < game.pinsTrans.size(); ++pinsSeen_)
+        Note(levelEvents_, "pin", frame);
+    if (game.SphereInBoxCount > inCupSeen_)
+        Note(levelEvents_, "cup", frame);
+    // A ball that leaves the cup for the floor ends too, but is not lost.
+    const int leftCup = std::max(0, inCupSeen_ - game.SphereInBoxCount);
+    if (game.SphereEndCount - endedSeen_ > leftCup)
+        Note(levelEvents_, "lost", frame);
+    inCupSeen_ = game.SphereInBoxCount;
+    endedSeen_ = game.SphereEndCount;
+    const bool result = Shown(UIGameResult::Instance().thisObj);
+    if (result && !resultSeen_)
+        Note(levelEvents_, "result", frame);
+    resultSeen_ = result;
 }
 
 std::string GameHost::ReportJson() const {
@@ -194,6 +233,24 @@ std::string GameHost::ReportJson() const {
     report["eventsPosted"] = eventsPosted_;
     report["screensShown"] = ScreensShown();
     report["pinsPulled"] = PinsPulled(game);
+    auto& levels = report["levels"] = nlohmann::ordered_json::array();
+    for (const LevelEnding& ending : levelEndings_) {
+        levels.push_back({{"storedLevel", ending.storedLevel},
+                          {"levelShowing", ending.levelShowing},
+                          {"isWin", ending.isWin},
+                          {"seconds", ending.seconds},
+                          {"SphereInBoxCount", ending.sphereInBox},
+                          {"SphereEndCount", ending.sphereEnd},
+                          {"SphereTotalCount", ending.sphereTotal}});
+    }
+    const auto moments = [](const std::vector<Moment>& list, const char* key) {
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        for (const Moment& m : list)
+            out.push_back({{key, m.what}, {"frame", m.frame}, {"time", m.time}});
+        return out;
+    };
+    report["soundsStarted"] = moments(sounds_, "name");
+    report["levelEvents"] = moments(levelEvents_, "event");
     report["frames"] = e.frameCount();
     report["gameSeconds"] = e.time();
     return report.dump(2);

@@ -31,6 +31,7 @@
 #include "engine/services/local_stand_ins.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/localization.h"
+#include "engine/window/mixer_audio.h"
 #include "engine/window/windowed_session.h"
 #include "game/screens/url_opener.h"
 #include "game/startup/game_content.h"
@@ -192,6 +193,8 @@ int RunGame(const ProgramOptions& options) {
         }
         window->SetAdNetwork(standIns->ads.get());
         window->SetHaptics(standIns->haptics.get());
+        if (options.audioLockstep)
+            engine::window::HoldAudioToGameTime();
         UrlOpener::SetHandler([](const std::string& url) {
             std::string why;
             if (!engine::window::OpenUrl(url, why))
@@ -216,8 +219,10 @@ int RunGame(const ProgramOptions& options) {
     std::optional<ScriptRunner> runner;
     if (script)
         runner.emplace(script->actions, options.script.string(), host);
-    // Scripted and screenshot runs step at a fixed rate so that they repeat; play follows the clock.
-    const bool fixedFrames = options.headless || runner || !options.screenshot.empty();
+    // Scripted, screenshot and recorded runs step at a fixed rate so that they repeat; play follows
+    // the clock.
+    const bool fixedFrames =
+        options.headless || runner || !options.screenshot.empty() || options.audioLockstep;
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -260,6 +265,9 @@ int RunGame(const ProgramOptions& options) {
         }
         e.RunFrame(fixedFrames ? kFixedFrame : window->frameSeconds());
         host.Observe(e.time());
+        // The next frame's sounds start where the stream has reached that frame's time.
+        if (options.audioLockstep)
+            engine::window::AdvanceAudioTo(e.time() + kFixedFrame);
         if (!stepScript())
             exitCode = kScriptFailed;
         if (window && !options.screenshot.empty() && !screenshotTaken &&

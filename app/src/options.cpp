@@ -69,6 +69,8 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
                 result.error = "--at needs a number of game seconds, not '" + v + "'";
                 return result;
             }
+        } else if (flag == "--audio-lockstep") {
+            o.audioLockstep = true;
         } else if (flag == "--sdk-test") {
             o.sdkTest = true;
         } else if (flag == "--seed") {
@@ -108,6 +110,8 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
     if (o.headless && !o.screenshot.empty()) {
         result.error =
             "--screenshot needs a window: drop --headless (SDL_VIDEODRIVER=offscreen needs no display)";
+    } else if (o.headless && o.audioLockstep) {
+        result.error = "--audio-lockstep needs a window: headless runs have no sound";
     }
     return result;
 }
@@ -129,5 +133,7 @@ std::string UsageText() {
            "  --sdk-test           open the developer scene of the SDK facade instead of the game\n"
            "  --screenshot FILE    write a PNG of the frame at --at SECONDS of game time, then stop\n"
            "                       (windowed runs; SDL_VIDEODRIVER=offscreen needs no display)\n"
-           "  --at SECONDS         when to take the screenshot (default 0)\n";
+           "  --at SECONDS         when to take the screenshot (default 0)\n"
+           "  --audio-lockstep     step frames at a fixed rate and keep the sound in step with game\n"
+           "                       time, for recording a run with SDL_AUDIODRIVER=disk (windowed runs)\n";
 }

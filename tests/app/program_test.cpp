@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/options.h"
+#include "support/bad_level_files.h"
 #include "support/program_runner.h"
 
 namespace {
@@ -13,6 +14,11 @@ using test_support::RunResult;
 
 RunResult RunProgram(const std::string& arguments, const std::string& environment = "") {
     return test_support::RunProgram(TUMBRIX_PROGRAM, arguments, environment);
+}
+
+// A bad file once hung the game: a run that does not end by itself is cut short and fails.
+RunResult RunBounded(const std::string& arguments, const std::string& environment) {
+    return test_support::RunProgram(std::string("timeout 60 ") + TUMBRIX_PROGRAM, arguments, environment);
 }
 
 TEST(OptionsTest, ParsesEveryFlagAndNamesTheBadOne) {
@@ -29,6 +35,7 @@ TEST(OptionsTest, ParsesEveryFlagAndNamesTheBadOne) {
     EXPECT_EQ(ok.options.script, "s.txt");
     EXPECT_EQ(ok.options.report, "r.json");
     EXPECT_TRUE(ok.options.sdkTest);
+    EXPECT_TRUE(ParseOptions({"--audio-lockstep"}).options.audioLockstep);
 
     struct Case {
         std::vector<std::string> args;
@@ -37,7 +44,8 @@ TEST(OptionsTest, ParsesEveryFlagAndNamesTheBadOne) {
     for (const Case& c : {Case{{"--seed", "-1"}, "--seed"}, Case{{"--seed"}, "--seed needs a value"},
                           Case{{"--start-time", "10 March"}, "--start-time"},
                           Case{{"--until-seconds", "soon"}, "--until-seconds"}, Case{{"--fly"}, "--fly"},
-                          Case{{"--script"}, "--script needs a value"}}) {
+                          Case{{"--script"}, "--script needs a value"},
+                          Case{{"--headless", "--audio-lockstep"}, "--audio-lockstep needs a window"}}) {
         const auto bad = ParseOptions(c.args);
         EXPECT_NE(bad.error.find(c.mentions), std::string::npos) << bad.error;
     }
@@ -168,6 +176,88 @@ TEST_F(ProgramTest, MalformedContentStopsTheProgramNamingFileAndPath) {
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.output.find(scene.string()), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("$.objects[0].components[0].type"), std::string::npos) << run.output;
+}
+
+// The shipped content with its levels replaced by the good small one.
+std::filesystem::path ContentWithOneLevel(const std::filesystem::path& dir) {
+    const auto content = dir / "content";
+    std::filesystem::copy(std::filesystem::path(TUMBRIX_SOURCE_DIR) / "content", content,
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::remove_all(content / "levels");
+    std::filesystem::create_directories(content / "levels");
+    test_support::WriteFile(content / "levels" / "level_01.json", test_support::kGoodLevel);
+    return content;
+}
+
+TEST_F(ProgramTest, BadLevelFilesStopTheStartNamingFileFieldAndRange) {
+    const auto content = ContentWithOneLevel(dir);
+    const std::string run = "--headless --until-seconds 2 --data-dir " + (dir / "data").string();
+    const std::string environment = "TUMBRIX_CONTENT_DIR=" + content.string();
+    const auto good = RunProgram(run, environment);
+    ASSERT_EQ(good.exitCode, 0) << good.output;
+    for (const auto& c : test_support::BadLevelFiles()) {
+        const auto file = content / "levels" / c.fileName;
+        test_support::WriteFile(file, c.text);
+        const auto refused = RunBounded(run, environment);
+        EXPECT_EQ(refused.exitCode, 2) << c.name << "\n" << refused.output;
+        EXPECT_NE(refused.output.find(file.string() + ": " + c.field), std::string::npos) << c.name << "\n"
+                                                                                          << refused.output;
+        EXPECT_NE(refused.output.find("expected " + c.expected), std::string::npos) << c.name << "\n"
+                                                                                    << refused.output;
+        std::filesystem::remove(file);
+        test_support::WriteFile(content / "levels" / "level_01.json", test_support::kGoodLevel);
+    }
+}
+
+TEST_F(ProgramTest, BadScenesAndTemplatesStopTheStartNamingFileFieldAndRange) {
+    const auto content = ContentWithOneLevel(dir);
+    std::string nested;
+    for (int i = 0; i < 20000; ++i)
+        nested += R"({"name": "C", "children": [)";
+    nested += R"({"name": "C"})";
+    for (int i = 0; i < 20000; ++i)
+        nested += "]}";
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::string from;
+        std::string to;
+        const char* field;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"NumberBeyondADoubleInAScene", "Scenes/Launch.json", R"("objects": [)",
+         R"("objects": [{"name": "Far", "position": [0, 1e400, 0]},)", "$.objects[0].position[1]",
+         "a number within the range of a double, not 1e400"},
+        {"NumberBeyondADoubleInATemplate", "Prefab/Sphere.json", R"("mass": 0.2)", R"("mass": 2e308)",
+         "$.components[0].mass", "a number within the range of a double, not 2e308"},
+        {"ScaleOf1e30InATemplate", "Prefab/Sphere.json", R"("scale": 0.14)", R"("scale": 1e30)",
+         "$.children[0].scale", "a number from -1000000 to 1000000"},
+        {"LayerBeyondInt", "Prefab/Sphere.json", R"("layer": "Sphere")", R"("layer": 4294967305)", "$.layer",
+         "an integer from -1000000 to 1000000"},
+        {"TwentyThousandNestedChildren", "Prefab/Sphere.json", R"("children": [)",
+         R"("children": [)" + nested + ",", "$.children[0].children[0].children[0]",
+         "arrays and objects nested at most 64 deep"},
+    };
+    const std::string run = "--headless --until-seconds 5 --data-dir " + (dir / "data").string();
+    const std::string environment = "TUMBRIX_CONTENT_DIR=" + content.string();
+    for (const Case& c : cases) {
+        const auto file = content / c.file;
+        const std::string shipped = test_support::ReadFile(file);
+        std::string text = shipped;
+        ASSERT_NE(text.find(c.from), std::string::npos) << c.name;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        test_support::WriteFile(file, text);
+        const auto refused = RunBounded(run, environment);
+        EXPECT_EQ(refused.exitCode, 2) << c.name << "\n" << refused.output.substr(0, 2000);
+        EXPECT_NE(refused.output.find(file.string() + ": " + c.field), std::string::npos)
+            << c.name << "\n"
+            << refused.output.substr(0, 2000);
+        EXPECT_NE(refused.output.find(std::string("expected ") + c.expected), std::string::npos)
+            << c.name << "\n"
+            << refused.output.substr(0, 2000);
+        test_support::WriteFile(file, shipped);
+    }
 }
 
 TEST_F(ProgramTest, BadDeploymentSettingsStopTheStartWithoutQuotingSecrets) {

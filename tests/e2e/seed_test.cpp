@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -32,14 +33,17 @@ class SeedTest : public ::testing::Test {
         std::string seed;  // as the log names it
     };
 
-    // A run of the shipped program over the data folder until the level behind home is built.
+    // A run of the shipped program over the data folder until the level behind home is built. It
+    // waits for home rather than for a time: a loaded machine may take longer than any fixed time.
     Launch Run(const std::string& flags, const std::string& environment = "") {
         const auto reportFile = dir.path() / "report.json";
+        const auto script = dir.path() / "home.txt";
+        std::ofstream(script) << "wait-until home\nwait 0.1\n";
         std::filesystem::remove(reportFile);
-        const auto run = RunProgram(
-            TUMBRIX_PROGRAM,
-            flags + " --until-seconds 2 --data-dir " + data.string() + " --report " + reportFile.string(),
-            environment);
+        const auto run = RunProgram(TUMBRIX_PROGRAM,
+                                    flags + " --script " + script.string() + " --data-dir " + data.string() +
+                                        " --report " + reportFile.string(),
+                                    environment);
         if (run.exitCode == 1 && run.output.find("no window") != std::string::npos)
             noWindow = run.output;
         EXPECT_EQ(run.exitCode, 0) << run.output;

@@ -53,6 +53,14 @@ TEST_F(WholeGameTest, FirstRunWinsLevelOneAndTheNextRunStartsAtLevelThree) {
     EXPECT_GE(coins, 10) << "a win credits 10 to 20 coins";
     EXPECT_LE(coins, 20);
     EXPECT_EQ(report["eventsPosted"].front(), "session");
+    ASSERT_EQ(report["levels"].size(), 1u) << "one entry per level that ended";
+    const auto& ending = report["levels"][0];
+    EXPECT_EQ(ending["storedLevel"], 1);
+    EXPECT_EQ(ending["levelShowing"], 1);
+    EXPECT_EQ(ending["isWin"], true);
+    EXPECT_EQ(ending["SphereInBoxCount"], 48);
+    EXPECT_EQ(ending["SphereTotalCount"], 48);
+    EXPECT_GT(ending["seconds"].get<double>(), 0.5) << "the solution's first tap is at 0.5 s";
 
     report = Play(kWinAndContinue);
     EXPECT_EQ(report["storedLevel"], 3);
@@ -77,6 +85,10 @@ TEST_F(WholeGameTest, ALossReplaysTheSameLevelWithoutCoins) {
     EXPECT_EQ(report["storedLevel"], 2);
     EXPECT_EQ(report["levelShowing"], 2) << "the same level again";
     EXPECT_EQ(report["coins"], coins);
+    ASSERT_EQ(report["levels"].size(), 1u);
+    EXPECT_EQ(report["levels"][0]["storedLevel"], 2);
+    EXPECT_EQ(report["levels"][0]["isWin"], false);
+    EXPECT_GE(report["levels"][0]["SphereEndCount"].get<int>(), 1);
 }
 
 TEST_F(WholeGameTest, HomeShowsTheLevelBuiltBehindIt) {

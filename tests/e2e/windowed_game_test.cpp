@@ -1,188 +1,32 @@
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
-
-#include <algorithm>
-#include <cmath>
 #include <nlohmann/json.hpp>
-#include <optional>
-#include <sstream>
 
 #include "support/program_runner.h"
+#include "support/screenshot.h"
 
 using nlohmann::json;
-using test_support::ReadFile;
-using test_support::RunProgram;
+using test_support::Area;
+using test_support::Colour;
+using test_support::Content;
+using test_support::kCanvasWidth;
+using test_support::Layout;
+using test_support::Scene;
+using test_support::SceneCamera;
 using test_support::TempDir;
 using test_support::WriteFile;
 
 namespace {
 
-constexpr double kCanvasWidth = 1080.0, kCanvasHeight = 1920.0;
-
-// A rectangle of the reference canvas, origin bottom-left, y up.
-struct Area {
-    double x0, y0, x1, y1;
-};
-
-enum class Colour { White, Green, Blue, Gold, Vivid, Navy, Slate, Dark };
-
-const char* Name(Colour c) {
-    static const char* const kNames[] = {"white", "green", "blue", "gold", "vivid", "navy", "slate", "dark"};
-    return kNames[static_cast<int>(c)];
-}
-
-bool Matches(Colour c, int red, int green, int blue) {
-    const double r = red / 255.0, g = green / 255.0, b = blue / 255.0;
-    const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
-    const double v = hi, s = hi > 0 ? (hi - lo) / hi : 0.0;
-    double h = 0;
-    if (hi > lo) {
-        if (hi == r)
-            h = 60.0 * std::fmod((g - b) / (hi - lo) + 6.0, 6.0);
-        else if (hi == g)
-            h = 60.0 * ((b - r) / (hi - lo) + 2.0);
-        else
-            h = 60.0 * ((r - g) / (hi - lo) + 4.0);
-    }
-    switch (c) {
-        case Colour::White:
-            return s < 0.18 && v > 0.82;
-        case Colour::Green:
-            return h > 100 && h < 165 && s > 0.4 && v > 0.4;
-        case Colour::Blue:
-            return h > 198 && h < 225 && s > 0.45 && v > 0.6;
-        case Colour::Gold:
-            return h > 28 && h < 58 && s > 0.45 && v > 0.6;
-        case Colour::Vivid:
-            return s > 0.5 && v > 0.35;
-        case Colour::Navy:
-            return h > 215 && h < 245 && s > 0.3 && v > 0.22 && v < 0.45;
-        case Colour::Slate:
-            return h > 215 && h < 240 && s > 0.25 && s < 0.55 && v > 0.45 && v < 0.7;
-        case Colour::Dark:
-            return v < 0.3;
-    }
-    return false;
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-
-    // Share of the area's pixels of that colour.
-    double Share(const Area& a, Colour c) const {
-        const auto px = [&](double x) {
-            return std::clamp(static_cast<int>(x / kCanvasWidth * width), 0, width);
-        };
-        const auto py = [&](double y) {
-            return std::clamp(static_cast<int>((kCanvasHeight - y) / kCanvasHeight * height), 0, height);
-        };
-        std::size_t hits = 0, all = 0;
-        for (int y = py(a.y1); y < py(a.y0); ++y)
-            for (int x = px(a.x0); x < px(a.x1); ++x) {
-                const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-                hits += Matches(c, rgb[i], rgb[i + 1], rgb[i + 2]) ? 1 : 0;
-                ++all;
-            }
-        return all ? static_cast<double>(hits) / static_cast<double>(all) : 0.0;
-    }
-};
-
-std::optional<Picture> Load(const std::filesystem::path& file) {
-    Picture p;
-    int channels = 0;
-    unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 3);
-    if (!data)
-        return std::nullopt;
-    p.rgb.assign(data, data + static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 3);
-    stbi_image_free(data);
-    return p;
-}
-
-std::filesystem::path Content() {
-    return std::filesystem::path(TUMBRIX_SOURCE_DIR) / "content";
-}
-
-json Scene(const std::string& name) {
-    return json::parse(ReadFile(Content() / "Scenes" / (name + ".json")));
-}
-
-double At(const json& list, std::size_t i, double fallback) {
-    return list.is_array() && list.size() > i ? list[i].get<double>() : fallback;
-}
-
-// Where a widget of a scene lies on the canvas, laid out as the engine's RectTransform does
-// (anchors in the parent, sizeDelta, pivot at the local position); scales are left out.
-class Layout {
-  public:
-    explicit Layout(json scene) : scene_(std::move(scene)) {}
-
-    Area Of(const std::string& path) const {
-        std::istringstream parts(path);
-        const json* level = &scene_["objects"];
-        Area area{0, 0, kCanvasWidth, kCanvasHeight};
-        bool first = true;
-        for (std::string name; std::getline(parts, name, '/');) {
-            const json* found = nullptr;
-            for (const json& o : *level)
-                if (o.value("name", "") == name)
-                    found = &o;
-            if (!found)
-                throw std::runtime_error("no " + name + " in " + path);
-            if (!first)
-                area = Child(area, *found);
-            first = false;
-            static const json kNoChildren = json::array();
-            level = found->contains("children") ? &(*found)["children"] : &kNoChildren;
-        }
-        return area;
-    }
-
-  private:
-    static Area Child(const Area& parent, const json& object) {
-        const json* rect = nullptr;
-        if (object.contains("components"))
-            for (const json& c : object["components"])
-                if (c.value("type", "") == "RectTransform")
-                    rect = &c;
-        if (!rect)
-            return parent;
-        const json none;
-        const json& aMin = rect->contains("anchorMin") ? (*rect)["anchorMin"] : none;
-        const json& aMax = rect->contains("anchorMax") ? (*rect)["anchorMax"] : none;
-        const json& pivot = rect->contains("pivot") ? (*rect)["pivot"] : none;
-        const json& size = rect->contains("sizeDelta") ? (*rect)["sizeDelta"] : none;
-        const json& position = object.contains("position") ? object["position"] : none;
-        const double pw = parent.x1 - parent.x0, ph = parent.y1 - parent.y0;
-        const double lx = parent.x0 + pw * At(aMin, 0, 0.5), hx = parent.x0 + pw * At(aMax, 0, 0.5);
-        const double ly = parent.y0 + ph * At(aMin, 1, 0.5), hy = parent.y0 + ph * At(aMax, 1, 0.5);
-        const double w = hx - lx + At(size, 0, 100), h = hy - ly + At(size, 1, 100);
-        const double px = At(pivot, 0, 0.5), py = At(pivot, 1, 0.5);
-        const double cx = lx + (hx - lx) * px + At(position, 0, 0),
-                     cy = ly + (hy - ly) * py + At(position, 1, 0);
-        return {cx - px * w, cy - py * h, cx + (1 - px) * w, cy + (1 - py) * h};
-    }
-
-    json scene_;
-};
-
 // The part of level 1 where its balls rest on its pin, through the game scene's camera.
 Area LevelOneBalls() {
-    const json level = json::parse(ReadFile(Content() / "levels" / "level_01.json"));
+    const json level = test_support::LevelFile(1);
     const json& pin = level["pins"][0];
-    const json camera = Scene("Game")["objects"][0];
-    const double fov = camera["components"][0]["fieldOfView"].get<double>() * M_PI / 180.0;
-    const double cx = camera["position"][0], cy = camera["position"][1],
-                 distance = -camera["position"][2].get<double>();
-    const double halfHeight = distance * std::tan(fov / 2),
-                 halfWidth = halfHeight * kCanvasWidth / kCanvasHeight;
-    const auto x = [&](double wx) { return (0.5 + (wx - cx) / halfWidth / 2) * kCanvasWidth; };
-    const auto y = [&](double wy) { return (0.5 + (wy - cy) / halfHeight / 2) * kCanvasHeight; };
+    const SceneCamera camera(Scene("Game"));
     const double pinY = pin["from"][1];
-    return {x(pin["from"][0].get<double>() + 0.2), y(pinY + 0.12), x(pin["to"][0].get<double>() - 0.2),
-            y(pinY + 0.3)};
+    const auto low = camera.Project(pin["from"][0].get<double>() + 0.2, pinY + 0.12);
+    const auto high = camera.Project(pin["to"][0].get<double>() - 0.2, pinY + 0.3);
+    return {low.x, low.y, high.x, high.y};
 }
 
 // The local ad network's overlay, drawn by the engine rather than a scene: the close button in
@@ -204,12 +48,13 @@ struct Expectation {
 
 void Check(const std::filesystem::path& shots, const std::vector<Expectation>& expectations) {
     for (const Expectation& e : expectations) {
-        const auto picture = Load(shots / e.shot);
+        const auto picture = test_support::LoadPicture(shots / e.shot);
         ASSERT_TRUE(picture) << e.shot;
         EXPECT_NEAR(static_cast<double>(picture->height) / picture->width, 16.0 / 9.0, 0.02) << e.shot;
         const double share = picture->Share(e.area, e.colour);
-        EXPECT_GE(share, e.atLeast) << e.shot << ": " << e.what << " (" << Name(e.colour) << ")";
-        EXPECT_LE(share, e.atMost) << e.shot << ": " << e.what << " (" << Name(e.colour) << ")";
+        EXPECT_GE(share, e.atLeast) << e.shot << ": " << e.what << " (" << test_support::Name(e.colour)
+                                    << ")";
+        EXPECT_LE(share, e.atMost) << e.shot << ": " << e.what << " (" << test_support::Name(e.colour) << ")";
     }
 }
 
@@ -231,15 +76,8 @@ class WindowedGameTest : public ::testing::TestWithParam<const char*> {
 
     void Play(const std::string& script, const std::string& environment = "") {
         WriteFile(dir.path() / "script.txt", script);
-        // A fixed seed: the shares of text checked below depend on the words and coins drawn.
-        const auto run = RunProgram(TUMBRIX_PROGRAM,
-                                    "--seed 1 --data-dir " + (dir.path() / "data").string() + " --script " +
-                                        (dir.path() / "script.txt").string(),
-                                    // Mesa's software driver keeps allocations until exit and is unloaded by
-                                    // then; the headless runs check the game's own memory for leaks.
-                                    "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
-                                    "ASAN_OPTIONS=detect_leaks=0 TUMBRIX_WINDOW_SIZE=" +
-                                        std::string(GetParam()) + " " + environment);
+        const auto run = test_support::RunWindowed(GetParam(), dir.path() / "data", dir.path() / "script.txt",
+                                                   "", environment);
         if (run.exitCode == 1 && run.output.find("no window") != std::string::npos)
             GTEST_SKIP() << "no GL context on this machine: " << run.output;
         ASSERT_EQ(run.exitCode, 0) << run.output;

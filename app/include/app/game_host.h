@@ -8,6 +8,8 @@
 #include "app/script.h"
 #include "engine/services/local_stand_ins.h"
 
+class GameManager;
+
 /// The running game as a script sees it, and the summary a run reports.
 class GameHost : public ScriptHost {
   public:
@@ -31,12 +33,32 @@ class GameHost : public ScriptHost {
     void SetBackgrounder(std::function<void(bool background)> backgrounder) {
         backgrounder_ = std::move(backgrounder);
     }
-    /// Watches the game once per frame: level starts and endings.
+    /// Watches the game once per frame: level starts and endings, and what the level's sounds
+    /// answer (pins pulled, balls into the cup or lost, the result screen opening).
     void Observe(double now);
     /// The JSON summary of the run so far.
     std::string ReportJson() const;
 
   private:
+    /// A level that ended: which one it was and how it went.
+    struct LevelEnding {
+        int storedLevel;
+        int levelShowing;
+        bool isWin;
+        double seconds;  // from the level's start
+        int sphereInBox;
+        int sphereEnd;
+        int sphereTotal;
+    };
+    // Something heard or seen, in the frame it happened.
+    struct Moment {
+        std::string what;
+        std::uint64_t frame;
+        double time;
+    };
+    void Note(std::vector<Moment>& list, std::string what, std::uint64_t frame);
+    void ObserveLevel(const GameManager& game);
+
     engine::services::LocalStandIns standIns_;
     std::function<bool(const std::filesystem::path&, std::string&)> screenshooter_;
     std::function<void(bool)> backgrounder_;
@@ -46,4 +68,11 @@ class GameHost : public ScriptHost {
     int lastState_ = -1;
     double levelStart_ = 0.0;
     bool levelRunning_ = false;
+    std::vector<LevelEnding> levelEndings_;
+    std::vector<Moment> sounds_;
+    std::vector<Moment> levelEvents_;
+    std::size_t pinsSeen_ = 0;
+    int inCupSeen_ = 0;
+    int endedSeen_ = 0;
+    bool resultSeen_ = false;
 };

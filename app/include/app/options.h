@@ -21,6 +21,7 @@ struct ProgramOptions {
     bool sdkTest = false;                  ///< the developer scene of the SDK facade
     std::filesystem::path screenshot;      ///< a PNG of the frame at `screenshotAt`
     double screenshotAt = 0.0;             ///< game seconds
+    bool audioLockstep = false;            ///< the sound stream held to game time (windowed runs)
 };
 
 /// The options, or an error naming the flag that is wrong.

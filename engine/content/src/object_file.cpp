@@ -1,11 +1,10 @@
 #include "engine/content/object_file.h"
 
-#include <fstream>
 #include <glm/gtc/quaternion.hpp>
-#include <sstream>
 
 #include "content_error.h"
 #include "engine/content/component_registry.h"
+#include "engine/content/json_text.h"
 #include "engine/content/properties.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
@@ -36,16 +35,15 @@ const std::set<std::string> kObjectKeys = {
 std::shared_ptr<PropertiesData> ReadJson(const std::filesystem::path& file) {
     auto data = std::make_shared<PropertiesData>();
     data->file = file.string();
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw ContentError(data->file + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-        data->doc = Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        throw ContentError(data->file + ": $: expected valid JSON (" + e.what() + ")");
-    }
+    std::string problem;
+    const std::optional<std::string> text = ReadContentFile(file, problem);
+    if (!text)
+        throw ContentError(data->file + ": " + problem);
+    JsonFault fault;
+    std::optional<Json> doc = ParseJsonText(*text, fault);
+    if (!doc)
+        throw ContentError(data->file + ": " + fault.path + ": expected " + fault.expected);
+    data->doc = std::move(*doc);
     return data;
 }
 

@@ -1,5 +1,9 @@
 #include "engine/content/properties.h"
 
+#include <charconv>
+#include <cstdint>
+#include <iterator>
+
 #include "content_error.h"
 
 namespace engine::content {
@@ -12,6 +16,12 @@ const Json& AsJson(const void* node) {
 }
 
 }  // namespace
+
+std::string NumberText(double value) {
+    char text[64];
+    const auto [end, ec] = std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed);
+    return ec == std::errc() ? std::string(text, end) : std::to_string(value);
+}
 
 Properties::Properties(std::shared_ptr<const PropertiesData> data, const void* node, std::string path)
     : data_(std::move(data)), node_(node), path_(std::move(path)) {}
@@ -49,21 +59,40 @@ bool Properties::Has(std::string_view key) const {
 }
 
 float Properties::Float(std::string_view key, float fallback) const {
+    return Float(key, fallback, -kMaxContentNumber, kMaxContentNumber);
+}
+
+float Properties::Float(std::string_view key, float fallback, double min, double max) const {
     const void* v = Find(key);
     if (!v)
         return fallback;
     if (!AsJson(v).is_number())
         Fail(key, "a number");
-    return AsJson(v).get<float>();
+    const double value = AsJson(v).get<double>();
+    if (!(value >= min && value <= max))
+        Fail(key, "a number from " + NumberText(min) + " to " + NumberText(max));
+    return static_cast<float>(value);
 }
 
 int Properties::Int(std::string_view key, int fallback) const {
+    constexpr int kLimit = static_cast<int>(kMaxContentNumber);
+    return Int(key, fallback, -kLimit, kLimit);
+}
+
+int Properties::Int(std::string_view key, int fallback, int min, int max) const {
     const void* v = Find(key);
     if (!v)
         return fallback;
-    if (!AsJson(v).is_number_integer())
+    const Json& j = AsJson(v);
+    if (!j.is_number_integer())
         Fail(key, "an integer");
-    return AsJson(v).get<int>();
+    // An unsigned JSON number may lie beyond every signed type.
+    const bool huge =
+        j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX);
+    const std::int64_t value = huge ? INT64_MAX : j.get<std::int64_t>();
+    if (value < min || value > max)
+        Fail(key, "an integer from " + std::to_string(min) + " to " + std::to_string(max));
+    return static_cast<int>(value);
 }
 
 bool Properties::Bool(std::string_view key, bool fallback) const {
@@ -95,7 +124,12 @@ std::vector<float> Properties::Floats(std::string_view key) const {
     for (const Json& e : j) {
         if (!e.is_number())
             Fail(key, "an array of numbers");
-        out.push_back(e.get<float>());
+        const double value = e.get<double>();
+        if (!(value >= -kMaxContentNumber && value <= kMaxContentNumber)) {
+            Fail(key,
+                 "numbers from " + NumberText(-kMaxContentNumber) + " to " + NumberText(kMaxContentNumber));
+        }
+        out.push_back(static_cast<float>(value));
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 
 namespace engine::physics_detail {
 namespace {
@@ -281,6 +282,8 @@ void WorldImpl::Remove(Rigidbody& body) {
     }
     bodies_.pop_back();
     dirty_ = true;
+    if (!HasDynamicBody())
+        idle_ = true;
 }
 
 void WorldImpl::ColliderChanged(ColliderEntry& entry, bool newIdentity) {
@@ -416,6 +419,47 @@ void WorldImpl::Flush() {
     }
     FreeRemoved();
     dirty_ = false;
+    if (!HasDynamicBody()) {
+        idle_ = true;
+    } else if (idle_) {
+        idle_ = false;
+        Restart();
+    }
+}
+
+bool WorldImpl::HasDynamicBody() const {
+    return std::any_of(bodies_.begin(), bodies_.end(),
+                       [](const auto& b) { return !b->rigidbody->isKinematic_; });
+}
+
+// Bullet's broadphase keeps a history (its trees, their incremental optimisation, its stages and
+// counters) that decides the order of pairs, and so of the solver's work. Starting each new round of
+// simulation from a reset broadphase, with every object re-entered in the order it first entered,
+// makes a round play the same whatever the world simulated before.
+void WorldImpl::Restart() {
+    struct Item {
+        std::uint64_t order;
+        ObjectEntry* object;
+    };
+    std::vector<Item> items;
+    for (const auto& b : bodies_) {
+        if (b->main.inWorld)
+            items.push_back({b->order, &b->main});
+        if (b->triggers && b->triggers->inWorld)
+            items.push_back({b->order, b->triggers.get()});
+    }
+    for (ColliderEntry* c : statics_) {
+        if (c->own && c->own->inWorld)
+            items.push_back({c->order, c->own.get()});
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& x, const Item& y) { return x.order < y.order; });
+    for (const Item& item : items)
+        RemoveFromWorld(*item.object);
+    TX_ASSERT(world_.getNumCollisionObjects() == 0, "the broadphase resets only once it is empty");
+    broadphase_.resetPool(&dispatcher_);
+    for (const Item& item : items)
+        AddToWorld(*item.object);
 }
 
 void WorldImpl::FreeRemoved() {

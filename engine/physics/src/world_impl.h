@@ -182,6 +182,9 @@ class WorldImpl {
     void PlaceFollower(BodyEntry& body);
     void WakeBodiesAround(const btCollisionObject& object);
     void FreeRemoved();
+    bool HasDynamicBody() const;
+    /// Resets the broadphase and re-enters every object in entry order.
+    void Restart();
     void WriteBack();
     void CollectEvents();
     void Dispatch();
@@ -216,6 +219,7 @@ class WorldImpl {
     std::vector<BodyEntry*> forced_;
     bool dirty_ = false;
     bool activity_ = false;  // a kinematic moved or a collider left its place since the last event scan
+    bool idle_ = true;       // no dynamic body in the world since the last restart
     std::uint32_t nextSerial_ = 1;
     std::uint64_t nextOrder_ = 1;
     std::uint64_t stepCount_ = 0;

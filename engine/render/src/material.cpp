@@ -1,6 +1,9 @@
 #include "engine/render/material.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
+
+#include "engine/content/json_text.h"
 
 namespace engine {
 
@@ -11,18 +14,21 @@ std::shared_ptr<Material> Material::Parse(const std::string& text, const std::st
         error = file + ": " + where + ": expected " + what;
         return nullptr;
     };
-    const Json doc = Json::parse(text, nullptr, false);
-    if (doc.is_discarded())
-        return fail("$", "valid JSON");
+    content::JsonFault fault;
+    const std::optional<Json> parsed = content::ParseJsonText(text, fault);
+    if (!parsed)
+        return fail(fault.path, fault.expected);
+    const Json& doc = *parsed;
     if (!doc.is_object())
         return fail("$", "an object");
     auto material = std::make_shared<Material>();
     for (const auto& [key, value] : doc.items()) {
         const std::string where = "$." + key;
         if (key == "color") {
-            const bool ok =
-                value.is_array() && (value.size() == 3 || value.size() == 4) &&
-                std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_number(); });
+            const bool ok = value.is_array() && (value.size() == 3 || value.size() == 4) &&
+                            std::all_of(value.begin(), value.end(), [](const Json& v) {
+                                return v.is_number() && v.get<double>() >= 0.0 && v.get<double>() <= 1.0;
+                            });
             if (!ok)
                 return fail(where, "[r, g, b] or [r, g, b, a], each 0 to 1");
             glm::vec4 c{1.0f};

@@ -36,7 +36,8 @@ void LocalSocial::LogAppEvent(const std::string& name, std::optional<float> valu
         return;
     nlohmann::ordered_json params = nlohmann::ordered_json::object();
     for (const auto& [key, value] : parameters) {
-        std::visit([&](const auto& v) { params[key] = v; }, value);
+        auto& param = params[key];
+        std::visit([&param](const auto& v) { param = v; }, value);
     }
     nlohmann::ordered_json fields = {{"name", name}};
     fields["value_to_sum"] =

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 
+#include "engine/content/json_text.h"
 #include "engine/content/resources.h"
 #include "engine/core/log.h"
 
@@ -69,9 +71,11 @@ std::shared_ptr<LocalizationTable> LocalizationTable::Parse(const std::string& t
         error = file + ": " + where + ": expected " + what;
         return nullptr;
     };
-    Json doc = Json::parse(text, nullptr, false);
-    if (doc.is_discarded())
-        return fail("$", "valid JSON");
+    content::JsonFault fault;
+    const std::optional<Json> parsed = content::ParseJsonText(text, fault);
+    if (!parsed)
+        return fail(fault.path, fault.expected);
+    const Json& doc = *parsed;
     if (!doc.is_object())
         return fail("$", "an object with \"languages\" and \"terms\"");
     for (const auto& [key, value] : doc.items()) {

@@ -4,9 +4,12 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
@@ -16,10 +19,82 @@ namespace engine::window {
 namespace {
 
 constexpr int kChannels = 32;
+// A held stream that mixes nothing for this long has lost its device; the run goes on unheld.
+constexpr auto kStalled = std::chrono::seconds(2);
 
 int MixVolume(float volume) {
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
+
+// SDL_mixer does not say which device it opened: the one output device open in this process
+// (SDL numbers them from 1 and keeps 16 at most).
+SDL_AudioDeviceID MixerDevice() {
+    for (SDL_AudioDeviceID id = 1; id <= 16; ++id) {
+        if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED)
+            return id;
+    }
+    return 0;
+}
+
+// The stream held to game time. This thread keeps the device locked, which keeps the mixer from
+// running; it unlocks for one buffer at a time until the mixer has covered the game time asked.
+// Waiting inside the mixer's callback instead would hold the same lock a frame needs to start a
+// sound.
+class StreamHold {
+  public:
+    StreamHold(SDL_AudioDeviceID device, int frequency, int frameBytes)
+        : device_(device), frequency_(frequency), frameBytes_(frameBytes) {
+        Mix_SetPostMix(&StreamHold::Mixed, this);
+        SDL_LockAudioDevice(device_);
+        std::lock_guard lock(mutex_);
+        start_ = frames_;
+    }
+
+    ~StreamHold() {
+        Mix_SetPostMix(nullptr, nullptr);
+        SDL_UnlockAudioDevice(device_);
+    }
+
+    StreamHold(const StreamHold&) = delete;
+    StreamHold& operator=(const StreamHold&) = delete;
+
+    // False once the mixer stopped mixing.
+    bool AdvanceTo(double seconds) {
+        const auto target = start_ + static_cast<std::uint64_t>(std::max(0.0, seconds) * frequency_);
+        std::unique_lock lock(mutex_);
+        while (frames_ < target) {
+            const std::uint64_t before = frames_;
+            lock.unlock();
+            SDL_UnlockAudioDevice(device_);
+            lock.lock();
+            const bool mixed = mixed_.wait_for(lock, kStalled, [&] { return frames_ != before; });
+            lock.unlock();
+            SDL_LockAudioDevice(device_);
+            lock.lock();
+            if (!mixed)
+                return false;
+        }
+        return true;
+    }
+
+  private:
+    static void SDLCALL Mixed(void* self, Uint8*, int bytes) {
+        auto* hold = static_cast<StreamHold*>(self);
+        {
+            std::lock_guard lock(hold->mutex_);
+            hold->frames_ += static_cast<std::uint64_t>(bytes / hold->frameBytes_);
+        }
+        hold->mixed_.notify_one();
+    }
+
+    SDL_AudioDeviceID device_;
+    int frequency_;
+    int frameBytes_;
+    std::mutex mutex_;
+    std::condition_variable mixed_;
+    std::uint64_t frames_ = 0;  // sample frames mixed since the hook was set
+    std::uint64_t start_ = 0;
+};
 
 // Voices on mixer channels; chunks converted once per clip to the device's format.
 class MixerAudioBackend : public AudioBackend {
@@ -32,6 +107,8 @@ class MixerAudioBackend : public AudioBackend {
         for (auto& [key, chunk] : chunks_) {
             Mix_FreeChunk(chunk.chunk);
         }
+        // Closing waits for the mixer's thread, which cannot finish while the device is held.
+        hold_.reset();
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -57,6 +134,25 @@ class MixerAudioBackend : public AudioBackend {
     void Stop(std::uint64_t voice) override {
         if (const int channel = ChannelOf(voice); channel >= 0)
             Mix_HaltChannel(channel);
+    }
+
+    void Hold() {
+        if (hold_)
+            return;
+        const SDL_AudioDeviceID device = MixerDevice();
+        if (device == 0) {
+            log::Warn("the sound cannot be held to game time: no open audio device");
+            return;
+        }
+        const int frameBytes = SDL_AUDIO_BITSIZE(format_) / 8 * channels_;
+        hold_ = std::make_unique<StreamHold>(device, frequency_, frameBytes);
+    }
+
+    void AdvanceTo(double seconds) {
+        if (hold_ && !hold_->AdvanceTo(seconds)) {
+            log::Warn("the sound stream stopped; it is no longer held to game time");
+            hold_.reset();
+        }
     }
 
   private:
@@ -107,6 +203,7 @@ class MixerAudioBackend : public AudioBackend {
     std::vector<std::uint64_t> voiceOnChannel_;
     std::map<std::string, Converted> chunks_;
     std::uint64_t nextVoice_ = 1;
+    std::unique_ptr<StreamHold> hold_;
 };
 
 }  // namespace
@@ -136,6 +233,16 @@ void PauseAudio(bool paused) {
         Mix_Pause(-1);
     else
         Mix_Resume(-1);
+}
+
+void HoldAudioToGameTime() {
+    if (auto* mixer = dynamic_cast<MixerAudioBackend*>(&Audio::backend()))
+        mixer->Hold();
+}
+
+void AdvanceAudioTo(double seconds) {
+    if (auto* mixer = dynamic_cast<MixerAudioBackend*>(&Audio::backend()))
+        mixer->AdvanceTo(seconds);
 }
 
 }  // namespace engine::window

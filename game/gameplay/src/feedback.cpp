@@ -46,11 +46,12 @@ void CameraShake::Settle() {
 }
 
 void NeckFlash::Show(engine::GameObject& neck, float width) {
-    // Greys pouring in one after another keep one flash going instead of stacking into a solid red.
+    // Greys pouring in one after another keep one flash going instead of stacking into a solid red; each
+    // holds it at its brightest, as starting it over would keep it dark for as long as they pour.
     if (engine::Transform* shown = neck.transform().Find("NeckFlash")) {
         if (auto* flash = shown->gameObject().GetComponent<NeckFlash>();
             flash && !shown->gameObject().IsMarkedForDestroy()) {
-            flash->elapsed = 0.0f;
+            flash->elapsed = std::min(flash->elapsed, BRIGHTEST);
             return;
         }
     }

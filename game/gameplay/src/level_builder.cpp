@@ -1,15 +1,17 @@
 #include "game/gameplay/level_builder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstdint>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <sstream>
 
+#include "engine/content/json_text.h"
+#include "engine/content/properties.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
@@ -34,6 +36,24 @@ struct FormatError {
     std::string what;
 };
 
+// What a level may hold: every shipped level and the table's figures fit well inside, and nothing
+// beyond it can hang the physics, overflow a count or run a level that never ends.
+constexpr int kMaxLevelNumber = 9999;
+constexpr double kMaxCoordinate = 10.0;
+constexpr double kMaxSize = 20.0;
+constexpr int kMaxItems = 100;
+constexpr int kMaxBallsPerRow = 50;
+constexpr int kMaxBallsInAll = 1000;
+constexpr double kMinScale = 0.1;
+constexpr double kMaxScale = 5.0;
+constexpr double kMinThickness = 0.1;
+constexpr double kMaxThickness = 1.0;
+constexpr double kMaxSolutionSeconds = 300.0;
+
+std::string Range(double min, double max) {
+    return engine::content::NumberText(min) + " to " + engine::content::NumberText(max);
+}
+
 class Reader {
   public:
     Reader(const json& node, std::string path) : node_(node), path_(std::move(path)) {}
@@ -46,18 +66,29 @@ class Reader {
     bool Has(const std::string& key) const { return node_.is_object() && node_.contains(key); }
     std::string Sub(const std::string& key) const { return path_ + "." + key; }
 
-    double Number(const std::string& key) const {
-        const json& v = At(key);
-        if (!v.is_number())
-            throw FormatError{Sub(key), "a number"};
+    static double Number(const json& v, const std::string& where, double min, double max) {
+        if (!v.is_number() || !(v.get<double>() >= min && v.get<double>() <= max))
+            throw FormatError{where, "a number from " + Range(min, max)};
         return v.get<double>();
     }
-    double Number(const std::string& key, double fallback) const { return Has(key) ? Number(key) : fallback; }
-    int Int(const std::string& key) const {
+    double Number(const std::string& key, double min, double max) const {
+        return Number(At(key), Sub(key), min, max);
+    }
+    double Number(const std::string& key, double min, double max, double fallback) const {
+        return Has(key) ? Number(key, min, max) : fallback;
+    }
+    int Int(const std::string& key, int min, int max) const {
         const json& v = At(key);
         if (!v.is_number_integer())
-            throw FormatError{Sub(key), "a whole number"};
-        return v.get<int>();
+            throw FormatError{Sub(key),
+                              "a whole number from " + std::to_string(min) + " to " + std::to_string(max)};
+        // An unsigned JSON number may lie beyond every signed type.
+        const bool huge = v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(max);
+        const std::int64_t n = huge ? std::int64_t{max} + 1 : v.get<std::int64_t>();
+        if (n < min || n > max)
+            throw FormatError{Sub(key),
+                              "a whole number from " + std::to_string(min) + " to " + std::to_string(max)};
+        return static_cast<int>(n);
     }
     bool Bool(const std::string& key, bool fallback) const {
         if (!Has(key))
@@ -73,9 +104,13 @@ class Reader {
             throw FormatError{Sub(key), "a text"};
         return v.get<std::string>();
     }
-    glm::vec2 Point(const json& v, const std::string& where) const {
-        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) {
+    static glm::vec2 Point(const json& v, const std::string& where) {
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
             throw FormatError{where, "a point [x, y]"};
+        for (const json& c : v) {
+            if (!(std::fabs(c.get<double>()) <= kMaxCoordinate))
+                throw FormatError{where,
+                                  "a point with x and y from " + Range(-kMaxCoordinate, kMaxCoordinate)};
         }
         return {v[0].get<float>(), v[1].get<float>()};
     }
@@ -88,8 +123,8 @@ class Reader {
             return out;
         }
         const json& v = At(key);
-        if (!v.is_array())
-            throw FormatError{Sub(key), "a list"};
+        if (!v.is_array() || v.size() > kMaxItems)
+            throw FormatError{Sub(key), "a list of at most " + std::to_string(kMaxItems) + " entries"};
         for (std::size_t i = 0; i < v.size(); ++i) {
             out.emplace_back(v[i], Sub(key) + "[" + std::to_string(i) + "]");
             if (!v[i].is_object())
@@ -110,43 +145,77 @@ class Reader {
     std::string path_;
 };
 
-constexpr double kMinThickness = 0.1;
-
-void Positive(const Reader& r, const std::string& key, double value, double min) {
-    if (value < min)
-        throw FormatError{r.Sub(key), "at least " + std::to_string(min)};
+double Coordinate(const Reader& r, const std::string& key) {
+    return r.Number(key, -kMaxCoordinate, kMaxCoordinate);
 }
 
-LevelFile Parse(const std::filesystem::path& file, const std::string& text) {
-    const json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
-        throw FormatError{"$", "a JSON object"};
-    const Reader root(doc, "$");
-    LevelFile level;
-    level.file = file;
-    level.text = text;
-    level.level = root.Int("level");
-    level.config.PassLevelCount = root.Has("passLevelCount") ? root.Int("passLevelCount") : -1;
+// Two ends of a bar, apart so that it has a direction.
+void Bar(const Reader& r) {
+    if (glm::length(r.Point("to") - r.Point("from")) < 0.05f)
+        throw FormatError{r.Sub("to"), "a point away from \"from\""};
+}
+
+// The groups and the level's ball count, splits included (each ball of a splitting group can become four).
+int ReadGroups(const Reader& root, LevelConfig& config) {
+    std::int64_t balls = 0;
+    std::int64_t reachable = 0;
     for (const Reader& g : root.Items("groups", true)) {
         LevelSphereConfig c;
         c.IsComplete = g.Bool("complete", false);
         c.canSplit = g.Bool("split", false);
         c.isDisperse = g.Bool("disperse", true);
-        c.Scale = static_cast<float>(g.Number("scale"));
-        Positive(g, "scale", c.Scale, 0.1);
-        c.StartPosion_X = static_cast<float>(g.Number("x"));
-        c.StartPosion_Y = static_cast<float>(g.Number("y"));
-        c.RowCount = g.Int("rows");
-        c.ColumnCount = g.Int("cols");
-        level.config.SphereConfigs.push_back(c);
+        c.Scale = static_cast<float>(g.Number("scale", kMinScale, kMaxScale));
+        c.StartPosion_X = static_cast<float>(Coordinate(g, "x"));
+        c.StartPosion_Y = static_cast<float>(Coordinate(g, "y"));
+        c.RowCount = g.Int("rows", 1, kMaxBallsPerRow);
+        c.ColumnCount = g.Int("cols", 1, kMaxBallsPerRow);
+        const std::int64_t count = std::int64_t{c.RowCount} * c.ColumnCount;
+        balls += count;
+        reachable += c.canSplit ? count * GameZone::SPHERE_SPLIT_COUNT : count;
+        config.SphereConfigs.push_back(c);
+    }
+    if (balls > kMaxBallsInAll) {
+        throw FormatError{root.Sub("groups"),
+                          "at most " + std::to_string(kMaxBallsInAll) +
+                              " balls in all (rows times cols, summed: " + std::to_string(balls) + ")"};
+    }
+    return static_cast<int>(reachable);
+}
+
+LevelFile Parse(const std::filesystem::path& file, std::string text) {
+    engine::content::JsonFault fault;
+    const std::optional<json> parsed = engine::content::ParseJsonText(text, fault);
+    if (!parsed)
+        throw FormatError{fault.path, fault.expected};
+    const json& doc = *parsed;
+    if (!doc.is_object())
+        throw FormatError{"$", "a JSON object"};
+    const Reader root(doc, "$");
+    LevelFile level;
+    level.file = file;
+    level.level = root.Int("level", 1, kMaxLevelNumber);
+    const int balls = ReadGroups(root, level.config);
+    level.config.PassLevelCount = -1;
+    if (root.Has("passLevelCount")) {
+        // A count the level cannot reach would never end it.
+        const FormatError unreachable{
+            root.Sub("passLevelCount"),
+            "-1 (every ball) or a count from 1 to " + std::to_string(balls) + ", the level's balls"};
+        try {
+            level.config.PassLevelCount = root.Int("passLevelCount", -1, balls);
+        } catch (const FormatError&) {
+            throw unreachable;
+        }
+        if (level.config.PassLevelCount == 0)
+            throw unreachable;
     }
     for (const Reader& w : root.Items("walls", false)) {
-        Positive(w, "thickness", w.Number("thickness"), kMinThickness);
+        w.Number("thickness", kMinThickness, kMaxThickness);
         const json& points = w.At("points");
-        if (!points.is_array() || points.size() < 2)
-            throw FormatError{w.Sub("points"), "two points or more"};
+        if (!points.is_array() || points.size() < 2 || points.size() > kMaxItems)
+            throw FormatError{w.Sub("points"), "from 2 to " + std::to_string(kMaxItems) + " points"};
         for (std::size_t i = 0; i < points.size(); ++i)
-            w.Point(points[i], w.Sub("points") + "[" + std::to_string(i) + "]");
+            Reader::Point(points[i], w.Sub("points") + "[" + std::to_string(i) + "]");
     }
     std::vector<std::string> pinNames;
     for (const Reader& p : root.Items("pins", false)) {
@@ -155,34 +224,35 @@ LevelFile Parse(const std::filesystem::path& file, const std::string& text) {
             throw FormatError{p.Sub("name"), "a pin name used once"};
         }
         pinNames.push_back(name);
-        if (glm::length(p.Point("to") - p.Point("from")) < 0.05f)
-            throw FormatError{p.Sub("to"), "a point away from \"from\""};
+        Bar(p);
         const std::string slide = p.String("slide");
         if (slide != "left" && slide != "right")
             throw FormatError{p.Sub("slide"), "\"left\" or \"right\""};
-        Positive(p, "thickness", p.Number("thickness", 0.12), kMinThickness);
+        p.Number("thickness", kMinThickness, kMaxThickness, 0.12);
     }
     const Reader cup = root.Object("cup");
-    cup.Number("x");
-    cup.Number("y");
-    Positive(cup, "width", cup.Number("width"), 0.5);
-    Positive(cup, "depth", cup.Number("depth"), 0.3);
-    const double neck = cup.Number("neck");
-    if (neck <= 0.0 || neck > cup.Number("width"))
+    Coordinate(cup, "x");
+    Coordinate(cup, "y");
+    const double width = cup.Number("width", 0.5, kMaxSize);
+    cup.Number("depth", 0.3, kMaxSize);
+    const double neck = cup.Number("neck", 0.0, kMaxSize);
+    if (neck <= 0.0 || neck > width)
         throw FormatError{cup.Sub("neck"), "a width above 0, at most the cup's"};
     for (const Reader& b : root.Items("bombs", false)) {
         b.Point("at");
-        Positive(b, "radius", b.Number("radius", 0.15), 0.05);
+        b.Number("radius", 0.05, kMaxThickness, 0.15);
     }
-    for (const Reader& s : root.Items("spikes", false)) {
-        if (glm::length(s.Point("to") - s.Point("from")) < 0.05f)
-            throw FormatError{s.Sub("to"), "a point away from \"from\""};
-    }
+    for (const Reader& s : root.Items("spikes", false))
+        Bar(s);
     for (const Reader& o : root.Items("outs", false)) {
         o.Point("at");
-        const glm::vec2 size = o.Point("size");
-        if (size.x <= 0.0f || size.y <= 0.0f)
-            throw FormatError{o.Sub("size"), "a positive width and height"};
+        const json& size = o.At("size");
+        if (!size.is_array() || size.size() != 2 || !size[0].is_number() || !size[1].is_number() ||
+            !(size[0].get<double>() > 0.0 && size[0].get<double>() <= kMaxSize) ||
+            !(size[1].get<double>() > 0.0 && size[1].get<double>() <= kMaxSize)) {
+            throw FormatError{o.Sub("size"), "a width and a height above 0, at most " +
+                                                 engine::content::NumberText(kMaxSize)};
+        }
     }
     for (const Reader& h : root.Items("hands", false)) {
         const std::string name = h.String("name");
@@ -197,12 +267,13 @@ LevelFile Parse(const std::filesystem::path& file, const std::string& text) {
         step.pin = s.String("tap");
         if (!std::count(pinNames.begin(), pinNames.end(), step.pin))
             throw FormatError{s.Sub("tap"), "the name of a pin of the level"};
-        step.at = s.Number("at");
+        step.at = s.Number("at", 0.0, kMaxSolutionSeconds);
         if (step.at < last)
             throw FormatError{s.Sub("at"), "a time not before the previous tap's"};
         last = step.at;
         level.solution.push_back(step);
     }
+    level.text = std::move(text);
     return level;
 }
 
@@ -415,19 +486,21 @@ void LevelBuilder::SetLevelsFolder(std::filesystem::path folder) {
 }
 
 std::optional<LevelFile> LevelBuilder::Read(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
+    std::string problem;
+    std::optional<std::string> text = engine::content::ReadContentFile(file, problem);
+    if (!text) {
+        error = file.string() + ": " + problem;
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
+    return ReadText(file, std::move(*text), error);
+}
+
+std::optional<LevelFile> LevelBuilder::ReadText(const std::filesystem::path& file, std::string text,
+                                                std::string& error) {
     try {
-        return Parse(file, text.str());
+        return Parse(file, std::move(text));
     } catch (const FormatError& e) {
         error = file.string() + ": " + e.where + ": expected " + e.what;
-    } catch (const json::exception& e) {
-        error = file.string() + ": " + e.what();
     }
     return std::nullopt;
 }
@@ -442,12 +515,21 @@ std::optional<std::vector<LevelFile>> LevelBuilder::ReadFolder(const std::filesy
         const std::string name = entry.path().filename().string();
         if (!std::regex_match(name, m, pattern))
             continue;
+        const std::string digits = m[1].str();
+        int number = 0;
+        const auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (failed != std::errc() || end != digits.data() + digits.size() || number < 1 ||
+            number > kMaxLevelNumber) {
+            error = entry.path().string() + ": expected a level number from 1 to " +
+                    std::to_string(kMaxLevelNumber) + " in the file name";
+            return std::nullopt;
+        }
         auto level = Read(entry.path(), error);
         if (!level)
             return std::nullopt;
-        if (level->level != std::stoi(m[1].str())) {
-            error =
-                entry.path().string() + ": $.level: expected " + m[1].str() + ", the number in the file name";
+        if (level->level != number) {
+            error = entry.path().string() + ": $.level: expected " + std::to_string(number) +
+                    ", the number in the file name";
             return std::nullopt;
         }
         byNumber.emplace(level->level, std::move(*level));

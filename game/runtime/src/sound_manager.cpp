@@ -210,6 +210,8 @@ engine::AudioSource* SoundManager::StartVoice(const std::string& name, float vol
     voices_.push_back({engine::Handle<engine::AudioSource>(source), name, volume, Peak(name), end});
     Remix();
     source->Play();
+    if (startObserver_)
+        startObserver_(name);
     if (loop)
         return source;
     engine::Handle<engine::GameObject> handle(go);

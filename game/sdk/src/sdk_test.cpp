@@ -18,13 +18,13 @@ void SDKTest::Awake() {
         {kRewardVideoButton, &SDKTest::OnRewardVideoClick},
         {kInterstitialButton, &SDKTest::OnInterstitialClick},
         {kLogEventButton, &SDKTest::OnLogEventClick}};
-    for (const auto& [name, handler] : buttons) {
+    for (const auto& [name, method] : buttons) {
         engine::Transform* child = transform().Find(name);
         engine::Button* button = child ? child->gameObject().GetComponent<engine::Button>() : nullptr;
         if (!button)
             continue;
         engine::Handle<SDKTest> self(this);
-        button->onClick.AddListener([self, handler] {
+        button->onClick.AddListener([self, handler = method] {
             if (SDKTest* test = self.get())
                 (test->*handler)();
         });

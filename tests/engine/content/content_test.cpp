@@ -77,10 +77,16 @@ TEST_F(ContentTest, SceneFileBuildsObjectsWithComponentsAndProperties) {
 
 TEST_F(ContentTest, MalformedFilesNameTheFileThePathAndWhatWasExpected) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* path;      // JSON path the message must name
         const char* expected;  // what it must say was expected
     };
+    std::string deep;
+    for (int i = 0; i < 20000; ++i)
+        deep += R"({"name": "A", "children": [)";
+    deep += R"({"name": "A"})";
+    for (int i = 0; i < 20000; ++i)
+        deep += "]}";
     const Case cases[] = {
         {R"({"objects": [{"name": "A",)", "$", "valid JSON"},
         {R"({"objects": {}})", "$.objects", "an array of objects"},
@@ -97,16 +103,26 @@ TEST_F(ContentTest, MalformedFilesNameTheFileThePathAndWhatWasExpected) {
          "$.objects[0].components[0].speed", "a number"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Spin", "speed": 1, "sped": 2}]}]})",
          "$.objects[0].components[0].sped", "a known property of Spin"},
+        {R"({"objects": [{"name": "A", "position": [1, 2e400, 0]}]})", "$.objects[0].position[1]",
+         "a number within the range of a double, not 2e400 (line 1, column 44)"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Spin", "speed": 1e30}]}]})",
+         "$.objects[0].components[0].speed", "a number from -1000000 to 1000000"},
+        {R"({"objects": [{"name": "A", "layer": 4294967304}]})", "$.objects[0].layer",
+         "an integer from -1000000 to 1000000"},
+        {R"({"objects": [{"name": "A", "scale": [1, 1, 1e30]}]})", "$.objects[0].scale",
+         "numbers from -1000000 to 1000000"},
+        {R"({"objects": [)" + deep + "]}", "$.objects[0].children[0].children[0]",
+         "arrays and objects nested at most 64 deep"},
     };
     for (const Case& c : cases) {
         const auto file = Write("Bad.json", c.text);
         std::string error;
         const std::size_t before = Engine::Instance().AllObjects().size();
-        EXPECT_EQ(content::MakeSceneBuilder(file, error), nullptr) << c.text;
+        EXPECT_EQ(content::MakeSceneBuilder(file, error), nullptr) << c.text.substr(0, 200);
         EXPECT_NE(error.find(file.string()), std::string::npos) << error;
         EXPECT_NE(error.find(std::string(c.path)), std::string::npos) << error;
         EXPECT_NE(error.find(std::string("expected ") + c.expected), std::string::npos) << error;
-        EXPECT_EQ(Engine::Instance().AllObjects().size(), before) << "nothing half-built: " << c.text;
+        EXPECT_EQ(Engine::Instance().AllObjects().size(), before) << "nothing half-built: " << c.path;
     }
 }
 

@@ -59,6 +59,48 @@ TEST_F(WorldTest, TwoRunsOfAPileGiveTheSamePositionsBitForBit) {
     EXPECT_EQ(std::memcmp(runs[0].data(), runs[1].data(), runs[0].size() * sizeof(float)), 0);
 }
 
+// Positions and rotations of the balls, in order, as floats.
+std::vector<float> Placements(const std::vector<GameObject*>& balls) {
+    std::vector<float> out;
+    for (const GameObject* ball : balls) {
+        const glm::vec3 p = ball->transform().position();
+        const glm::quat q = ball->transform().rotation();
+        out.insert(out.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});
+    }
+    return out;
+}
+
+// The game plays level after level in one world: each level's walls and balls arrive, play and go,
+// while the scene's own colliders stay.
+TEST_F(WorldTest, APileDroppedAfterOtherPilesLandsBitForBitAsInAFreshWorld) {
+    const auto play = [this](int count, int columns, int steps) {
+        const auto balls = DropPile(count, columns);
+        Step(steps);
+        const auto placements = Placements(balls);
+        for (GameObject* object : Engine::Instance().AllObjects()) {
+            if (object->name() != "Below")
+                Engine::Instance().Destroy(object);
+        }
+        Engine::Instance().RunFrame(0.0f);
+        return placements;
+    };
+    std::vector<float> runs[2];
+    for (int run = 0; run < 2; ++run) {
+        Engine::ResetForTests();
+        world = std::make_unique<PhysicsWorld>();
+        Box("Below", {0, -3, 0}, {20, 1, 1}, true);
+        Step(10);
+        if (run == 1) {
+            play(200, 17, 150);
+            play(40, 4, 37);
+            Step(3);
+        }
+        runs[run] = play(120, 9, 100);
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    EXPECT_EQ(std::memcmp(runs[0].data(), runs[1].data(), runs[0].size() * sizeof(float)), 0);
+}
+
 TEST_F(WorldTest, ASettledPileSleepsWithinTwoSecondsAndNoBallIsFrozenOutOfPlace) {
     const auto balls = DropPile(161, 16);
     int settledAt = -1;

@@ -84,7 +84,13 @@ TEST_F(RenderTest, MaterialFilesAreReadOnceAndShared) {
         {R"({"shading": "Glossy"})", "M.json: $.shading: expected one of \"Lit\" \"Unlit\""},
         {R"({"texture": 3})", "M.json: $.texture: expected a picture name"},
         {R"({"colour": [1, 1, 1]})", "M.json: $.colour: expected one of color, texture, shading"},
-        {"{", "M.json: $: expected valid JSON"},
+        {R"({"color": [1, 1, 2]})", "M.json: $.color: expected [r, g, b] or [r, g, b, a], each 0 to 1"},
+        {R"({"color": [1, 1, 1e300]})", "M.json: $.color: expected [r, g, b] or [r, g, b, a], each 0 to 1"},
+        {"{",
+         "M.json: $: expected valid JSON (line 1, column 2: syntax error while parsing object key - "
+         "unexpected end of input; expected string literal)"},
+        {R"({"color": [1, 1e999, 1]})",
+         "M.json: $.color[1]: expected a number within the range of a double, not 1e999 (line 1, column 15)"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -90,7 +90,9 @@ TEST(LocalizationTableTest, MalformedTablesNameTheFileThePathAndWhatWasExpected)
         const char* error;
     };
     const Case cases[] = {
-        {"[", "T.json: $: expected valid JSON"},
+        {"[",
+         "T.json: $[0]: expected valid JSON (line 1, column 2: syntax error while parsing value - unexpected "
+         "end of input; expected '[', '{', or a literal)"},
         {R"({"languages": ["de"], "terms": {}})", "T.json: $.languages: expected \"en\" among the languages"},
         {R"({"languages": ["en", "en"], "terms": {}})",
          "T.json: $.languages[1]: expected a language listed once"},

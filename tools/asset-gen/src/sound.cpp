@@ -80,6 +80,15 @@ double Note(int semitonesFromA4) {
     return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0);
 }
 
+// `seconds` of samples, each `sample(t)` at its time t in seconds, in order (a sample may keep state).
+template <class Sample>
+std::vector<double> Render(double seconds, Sample sample) {
+    std::vector<double> out(static_cast<size_t>(seconds * kRate));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = sample(static_cast<double>(i) / kRate);
+    return out;
+}
+
 }  // namespace
 
 double Noise::Next() {
@@ -145,99 +154,80 @@ Pcm MakeBombBlast() {
 }
 
 Pcm MakePinPull() {
-    const auto count = static_cast<size_t>(0.22 * kRate);
-    std::vector<double> out(count);
     Noise noise(0x9171u);
     LowPass low;
     LowPass high;
     DcBlock dc;
-    for (size_t i = 0; i < count; ++i) {
-        const double t = static_cast<double>(i) / kRate;
+    std::vector<double> out = Render(0.22, [&](double t) {
         // A band of noise sweeping upwards reads as something sliding out quickly.
         const double centre = 900.0 + 2600.0 * (t / 0.22);
         const double n = noise.Next();
         const double band = low.Step(n, centre * 1.6) - high.Step(n, centre * 0.6);
         const double env = (1.0 - std::exp(-t / 0.012)) * std::exp(-t / 0.09);
         const double knock = std::sin(kTwoPi * 260.0 * t) * std::exp(-t / 0.01);
-        out[i] = dc.Step(3.0 * band * env + 0.5 * knock);
-    }
+        return dc.Step(3.0 * band * env + 0.5 * knock);
+    });
     return Finish(std::move(out), 0.5, 0.05);
 }
 
 Pcm MakeColourPop() {
-    const auto count = static_cast<size_t>(0.11 * kRate);
-    std::vector<double> out(count);
     double phase = 0.0;
-    for (size_t i = 0; i < count; ++i) {
-        const double t = static_cast<double>(i) / kRate;
+    std::vector<double> out = Render(0.11, [&](double t) {
         // A pitch rising from about 500 Hz to 1.3 kHz: a bubble popping, soft rather than sharp.
         const double freq = 1300.0 - 800.0 * std::exp(-t / 0.018);
         phase += kTwoPi * freq / kRate;
         const double env = (1.0 - std::exp(-t / 0.002)) * std::exp(-t / 0.03);
-        out[i] = env * (std::sin(phase) + 0.15 * std::sin(2.0 * phase));
-    }
+        return env * (std::sin(phase) + 0.15 * std::sin(2.0 * phase));
+    });
     return Finish(std::move(out), 0.45, 0.03);
 }
 
 Pcm MakeCupClink() {
-    const auto count = static_cast<size_t>(0.16 * kRate);
-    std::vector<double> out(count);
     // Inharmonic partials of a small glass bead on glass.
     static constexpr double kRatios[] = {1.0, 1.58, 2.43, 3.71};
     static constexpr double kDecays[] = {0.05, 0.035, 0.022, 0.012};
     static constexpr double kLevels[] = {1.0, 0.6, 0.4, 0.25};
-    for (size_t i = 0; i < count; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        out[i] = Bell(t, 2100.0, kRatios, kDecays, kLevels, 4);
-    }
+    std::vector<double> out =
+        Render(0.16, [&](double t) { return Bell(t, 2100.0, kRatios, kDecays, kLevels, 4); });
     return Finish(std::move(out), 0.35, 0.03);
 }
 
 Pcm MakeBallLost() {
-    const auto count = static_cast<size_t>(0.35 * kRate);
-    std::vector<double> out(count);
     Noise noise(0x7a0du);
     LowPass low1;
     LowPass low2;
     double phase = 0.0;
-    for (size_t i = 0; i < count; ++i) {
-        const double t = static_cast<double>(i) / kRate;
+    std::vector<double> out = Render(0.35, [&](double t) {
         const double freq = 48.0 + 70.0 * std::exp(-t / 0.04);
         phase += kTwoPi * freq / kRate;
         const double env = (1.0 - std::exp(-t / 0.003)) * std::exp(-t / 0.09);
         const double thump = low2.Step(low1.Step(noise.Next(), 300.0), 300.0);
-        out[i] = std::tanh(1.2 * (std::sin(phase) * env + 4.0 * thump * std::exp(-t / 0.03)));
-    }
+        return std::tanh(1.2 * (std::sin(phase) * env + 4.0 * thump * std::exp(-t / 0.03)));
+    });
     return Finish(std::move(out), 0.7, 0.08);
 }
 
 Pcm MakeWinJingle() {
-    const auto count = static_cast<size_t>(1.3 * kRate);
-    std::vector<double> out(count);
     // C5 E5 G5 then C6 held: a plain major arpeggio that rises into the result screen.
     static constexpr int kNotes[] = {3, 7, 10, 15};
     static constexpr double kStarts[] = {0.0, 0.11, 0.22, 0.36};
-    for (size_t i = 0; i < count; ++i) {
-        const double t = static_cast<double>(i) / kRate;
+    std::vector<double> out = Render(1.3, [&](double t) {
         double sum = 0.0;
         for (int k = 0; k < 4; ++k)
             sum += Pluck(t, kStarts[k], Note(kNotes[k]), k == 3 ? 0.45 : 0.22);
         // A fifth above the last note gives the end its shine.
         sum += 0.3 * Pluck(t, 0.36, Note(22), 0.3);
-        out[i] = sum;
-    }
+        return sum;
+    });
     return Finish(std::move(out), 0.55, 0.2);
 }
 
 Pcm MakeLoseSting() {
-    const auto count = static_cast<size_t>(1.1 * kRate);
-    std::vector<double> out(count);
     // G4, F#4, F4 and a longer E4, with a slow vibrato on the last: the genre's gentle "wah-wah".
     static constexpr int kNotes[] = {-2, -3, -4, -5};
     static constexpr double kStarts[] = {0.0, 0.2, 0.4, 0.6};
     double phase = 0.0;
-    for (size_t i = 0; i < count; ++i) {
-        const double t = static_cast<double>(i) / kRate;
+    std::vector<double> out = Render(1.1, [&](double t) {
         int k = 0;
         while (k < 3 && t >= kStarts[k + 1])
             ++k;
@@ -246,8 +236,8 @@ Pcm MakeLoseSting() {
         phase += kTwoPi * Note(kNotes[k]) * vibrato / kRate;
         const double env = (1.0 - std::exp(-u / 0.01)) * (k == 3 ? std::exp(-u / 0.35) : std::exp(-u / 0.25));
         // A rounded square (odd harmonics, falling fast) sounds like a muted horn.
-        out[i] = env * (std::sin(phase) + 0.3 * std::sin(3.0 * phase) + 0.1 * std::sin(5.0 * phase));
-    }
+        return env * (std::sin(phase) + 0.3 * std::sin(3.0 * phase) + 0.1 * std::sin(5.0 * phase));
+    });
     return Finish(std::move(out), 0.5, 0.15);
 }
 

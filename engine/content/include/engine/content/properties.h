@@ -10,6 +10,12 @@ namespace engine::content {
 
 struct PropertiesData;
 
+/// Largest magnitude of a number of a content file where its property sets no range of its own.
+inline constexpr double kMaxContentNumber = 1e6;
+
+/// "0.5", "1000000": a number as a range in a message names it.
+std::string NumberText(double value);
+
 /// Read-only view of one JSON object or array of a content file, with typed getters.
 /// A missing key gives the default; a key of the wrong type, or a missing required key,
 /// makes the load fail with an error that names the file, the JSON path and what was expected.
@@ -18,14 +24,21 @@ class Properties {
     Properties(std::shared_ptr<const PropertiesData> data, const void* node, std::string path);
 
     bool Has(std::string_view key) const;
+    /// A number from -kMaxContentNumber to kMaxContentNumber.
     float Float(std::string_view key, float fallback) const;
+    /// A number from `min` to `max`.
+    float Float(std::string_view key, float fallback, double min, double max) const;
+    /// A whole number from -kMaxContentNumber to kMaxContentNumber.
     int Int(std::string_view key, int fallback) const;
+    /// A whole number from `min` to `max`.
+    int Int(std::string_view key, int fallback, int min, int max) const;
     bool Bool(std::string_view key, bool fallback) const;
     std::string String(std::string_view key, std::string_view fallback) const;
     glm::vec2 Vec2(std::string_view key, glm::vec2 fallback) const;
     glm::vec3 Vec3(std::string_view key, glm::vec3 fallback) const;
     /// [r, g, b] or [r, g, b, a], each 0 to 1.
     glm::vec4 Color(std::string_view key, glm::vec4 fallback) const;
+    /// Numbers, each from -kMaxContentNumber to kMaxContentNumber.
     std::vector<float> Floats(std::string_view key) const;
     std::vector<std::string> Strings(std::string_view key) const;
 

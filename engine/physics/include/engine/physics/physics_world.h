@@ -53,7 +53,9 @@ struct PhysicsSettings {
 /// A side whose object a handler deactivated hears nothing more. Events between two triggers, or a
 /// trigger and any collider, need a rigid body on one side; contacts need a dynamic (non-kinematic)
 /// body on one side. Bullet keeps some settings in process-wide globals; each world sets them again
-/// before it steps.
+/// before it steps. When a dynamic body enters a world that holds none, the world starts afresh: the
+/// broadphase is reset and every object re-enters in the order it first entered, so that what follows
+/// plays out bit for bit as in a new world, however long the world has run.
 class PhysicsWorld final : public FixedStepper {
   public:
     /// Takes in the colliders and bodies of active objects that already exist.

@@ -44,5 +44,8 @@ class NeckFlash : public engine::ComponentOf<NeckFlash> {
     void Update() override;
 
   private:
+    /// Seconds into a flash at which it is brightest: the top of its first pulse.
+    static constexpr float BRIGHTEST = DURATION * 0.25f;
+
     float elapsed = 0.0f;
 };

@@ -32,6 +32,9 @@ class LevelBuilder {
     static void SetLevelsFolder(std::filesystem::path folder);
     /// Reads one file; on error returns nothing and sets `error` naming the file and the faulty field.
     static std::optional<LevelFile> Read(const std::filesystem::path& file, std::string& error);
+    /// Reads the text of a level file as Read does; `file` names it in the error.
+    static std::optional<LevelFile> ReadText(const std::filesystem::path& file, std::string text,
+                                             std::string& error);
     /// Every level_NN.json of the folder, by level number; entries must run 1..N without gaps.
     static std::optional<std::vector<LevelFile>> ReadFolder(const std::filesystem::path& folder,
                                                             std::string& error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,6 +82,10 @@ class SoundManager {
     void PlayMusic();
     /// One light haptic impact while vibration is on.
     void PlayVibration();
+    /// Sees every sound as it starts, by resource path (a run's report); empty to stop.
+    static void SetStartObserver(std::function<void(const std::string& name)> observer) {
+        startObserver_ = std::move(observer);
+    }
 
     /// Clips loaded so far, by resource path.
     std::map<std::string, std::shared_ptr<engine::AudioClip>> list;
@@ -103,6 +108,7 @@ class SoundManager {
     void Remix();
 
     static std::unique_ptr<SoundManager> instance;
+    static inline std::function<void(const std::string&)> startObserver_;
     std::vector<Voice> voices_;
     std::map<std::string, float> peaks_;
     engine::Handle<engine::AudioSource> music_;

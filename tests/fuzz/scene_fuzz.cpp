@@ -1,0 +1,52 @@
+// The scene and template loader: a scene file checked whole, and a template file built.
+#include <spdlog/spdlog.h>
+
+#include "engine/content/object_file.h"
+#include "engine/content/resources.h"
+#include "engine/core/engine.h"
+#include "fuzz_input.h"
+#include "game/startup/game_content.h"
+
+namespace {
+
+const std::filesystem::path kContent = std::filesystem::path(TUMBRIX_SOURCE_DIR) / "content";
+
+void FreshEngine() {
+    engine::Engine::ResetForTests();
+    std::string error;
+    FUZZ_CHECK(
+        engine::content::LoadTagsAndLayers(kContent / "ProjectSettings" / "TagsAndLayers.json", error));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    spdlog::set_level(spdlog::level::off);
+    auto loader = engine::content::Resources::MakeFileLoader(kContent);
+    RegisterGameContent(*loader);
+    engine::content::Resources::SetLoader(loader);
+    FreshEngine();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto file = fuzz::AsFile(data, size, "Fuzz.json");
+    const std::size_t before = engine::engine().AllObjects().size();
+    std::string error;
+    auto builder = engine::content::MakeSceneBuilder(file, error);
+    FUZZ_CHECK(builder ? error.empty() : error.rfind(file.string() + ": ", 0) == 0);
+    builder.reset();
+    // A scene file is checked whole before its first object is made.
+    FUZZ_CHECK(engine::engine().AllObjects().size() == before);
+
+    error.clear();
+    engine::GameObject* root = engine::content::LoadPrefabFile(file, error);
+    if (!root) {
+        FUZZ_CHECK(error.rfind(file.string() + ": ", 0) == 0);
+        FUZZ_CHECK(engine::engine().AllObjects().size() == before);
+        return 0;
+    }
+    FUZZ_CHECK(!root->activeInHierarchy());
+    FreshEngine();
+    return 0;
+}
