@@ -20,6 +20,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/outbox/outbox.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/application.h"
 #include "engine/platform/deploy_config.h"
@@ -159,6 +160,7 @@ int RunGame(const ProgramOptions& options) {
     if (!deployment.ok())
         return 1;
     engine::PlayerPrefs::Open(dataDir);
+    engine::Outbox::Open(dataDir);
     auto standIns = InstallServices(dataDir);
     if (!standIns)
         return 1;

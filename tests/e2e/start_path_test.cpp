@@ -116,12 +116,10 @@ TEST_F(StartPathTest, AFreshInstallPostsOneLoginAndEveryLaterEventCarriesTheAttr
     EXPECT_EQ(logins[0]["deviceId"], common["deviceId"]);
     EXPECT_EQ(common["appId"], "tumbrix");
 
-    // Every event the game handed over arrived, so the check below sees all of them.
+    // Every event the game handed over arrived, in the order raised, so the check below sees all of them.
     std::vector<std::string> posted = report["eventsPosted"], received;
     for (const json& e : events)
         received.push_back(e["event_type"]);
-    std::sort(posted.begin(), posted.end());
-    std::sort(received.begin(), received.end());
     EXPECT_EQ(received, posted);
 
     const auto kochava = std::find_if(events.begin(), events.end(),

@@ -47,11 +47,13 @@ class HeadlessGame {
     int exitCode() const { return exitCode_; }
     const std::string& output() const { return output_; }
 
-    /// Starts `script` in a process of its own, its output thrown away.
-    bool Start(const std::string& script) {
+    /// Starts `script` in a process of its own, its output thrown away; with `report`, Stop ends it
+    /// with its report written.
+    bool Start(const std::string& script, bool report = false) {
         WriteFile(ScriptFile(), script);
+        std::filesystem::remove(ReportFile());
         std::vector<std::string> args = {TUMBRIX_PROGRAM};
-        std::istringstream words(Arguments(false));
+        std::istringstream words(Arguments(report));
         for (std::string w; words >> w;)
             args.push_back(w);
         std::vector<char*> argv;
@@ -78,6 +80,18 @@ class HeadlessGame {
         waitpid(pid_, &status, 0);
         pid_ = -1;
         return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+    /// Asks the started process to end, as a system shutting down would (SIGTERM), and waits for
+    /// it; its report, or a JSON null when there is none.
+    nlohmann::json Stop() {
+        if (pid_ <= 0)
+            return nullptr;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return nlohmann::json::parse(ReadFile(ReportFile()), nullptr, false);
     }
     ~HeadlessGame() { Kill(); }
 

@@ -279,6 +279,14 @@ void Engine::SetPaused(bool paused) {
         if (c && !c->markedForDestroy_ && c->isActiveAndEnabled())
             c->OnApplicationPause(paused);
     }
+    // By index and on copies: a hook may add or remove hooks.
+    for (std::size_t i = 0; i < pauseHooks_.size(); ++i) {
+        if (pauseHooks_[i].removed)
+            continue;
+        auto fn = pauseHooks_[i].fn;
+        fn(paused);
+    }
+    std::erase_if(pauseHooks_, [](const PauseHook& h) { return h.removed; });
 }
 
 void Engine::RunHooks(FramePhase phase) {
@@ -299,8 +307,17 @@ int Engine::AddHook(FramePhase phase, std::function<void()> hook) {
     return nextHookId_++;
 }
 
+int Engine::AddPauseHook(std::function<void(bool paused)> hook) {
+    pauseHooks_.push_back({nextHookId_, std::move(hook)});
+    return nextHookId_++;
+}
+
 void Engine::RemoveHook(int id) {
     for (Hook& h : hooks_) {
+        if (h.id == id)
+            h.removed = true;
+    }
+    for (PauseHook& h : pauseHooks_) {
         if (h.id == id)
             h.removed = true;
     }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "connect_failure.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
@@ -25,7 +26,8 @@ struct Transfer {
     bool extraCaUnreadable = false;
     std::size_t received = 0;  ///< answer bytes taken so far: status lines, headers and body
     bool tooLarge = false;
-    bool paused = false;  ///< waits for the next poll's share of bytes
+    bool paused = false;   ///< waits for the next poll's share of bytes
+    bool sending = false;  // curl reached the point of sending the request
     bool done = false;
 
     ~Transfer() { Release(); }
@@ -88,6 +90,14 @@ std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void*
     return size * count;
 }
 
+int BeforeSending(void* user, char*, char*, int, int) {
+    auto* transfer = static_cast<Transfer*>(user);
+    transfer->sending = true;
+    if (transfer->request.onSending)
+        transfer->request.onSending();
+    return CURL_PREREQFUNC_OK;
+}
+
 CURLcode AddExtraCa(CURL*, void* sslContext, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
@@ -134,6 +144,8 @@ bool Configure(Transfer& t) {
     const auto announcedLimit = static_cast<curl_off_t>(
         std::min<std::size_t>(r.maxAnswerBytes, std::numeric_limits<curl_off_t>::max()));
     set(curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, announcedLimit));
+    set(curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &BeforeSending));
+    set(curl_easy_setopt(e, CURLOPT_PREREQDATA, &t));
     if (r.timeout.count() > 0)
         set(curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout.count())));
     if (r.connectTimeout.count() > 0) {
@@ -296,6 +308,7 @@ class Multi {
                                    std::to_string(t.request.maxAnswerBytes) + " bytes";
             }
             t.response.status = 0;
+            t.response.connectFailed = !t.sending && IsConnectFailure(result);
         }
         curl_multi_remove_handle(multi_, t.easy);
         t.Release();
@@ -328,7 +341,7 @@ bool PendingRequest::done() const {
 }
 
 const Response& PendingRequest::response() const {
-    static const Response kNone{0, {}, {}, "no request"};
+    static const Response kNone{0, {}, {}, "no request", false};
     return transfer_ ? transfer_->response : kNone;
 }
 

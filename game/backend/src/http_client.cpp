@@ -1,10 +1,13 @@
 #include "game/backend/http_client.h"
 
 #include <chrono>
+#include <memory>
+#include <optional>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/net/http.h"
+#include "engine/outbox/outbox.h"
 #include "engine/platform/deploy_config.h"
 #include "game/backend/aes_helper.h"
 #include "game/runtime/debuger.h"
@@ -93,6 +96,7 @@ void HTTPClient::ResetForTests() {
     _inst = {};
     thisGo = {};
     warned() = {};
+    engine::Outbox::ResetForTests();
 }
 
 void HTTPClient::LoginPost(std::string data, Callback callback, bool needEncry) {
@@ -149,12 +153,17 @@ engine::Routine HTTPClient::PostRequest(std::string url, std::string jsonString,
     request.connectTimeout = std::chrono::seconds(NET_OUT_TIME);
     request.extraCaFile = engine::platform::Deployment::Current().caFile;
     request.maxAnswerBytes = kMaxAnswerBytes;
-    // Owned by this routine: if the routine dies with its component, the request is aborted.
-    engine::net::PendingRequest pending = engine::net::Send(std::move(request));
-    while (!pending.done())
+    // The outbox owns the request from here, so it is still delivered if this routine dies with its
+    // component; only the callback goes with the routine.
+    auto outcome = std::make_shared<std::optional<engine::net::Response>>();
+    engine::Outbox::Get().Post(std::move(request),
+                               [outcome](const engine::net::Response& response) { *outcome = response; });
+    // At least one frame later, also when the outbox ends the post at once (it had no room).
+    do {
         co_await engine::WaitForEndOfFrame{};
+    } while (!*outcome);
 
-    const engine::net::Response& response = pending.response();
+    const engine::net::Response& response = **outcome;
     if (!response.transportOk() || response.status >= 400) {
         callback(false, ErrorText(response));
         co_return;

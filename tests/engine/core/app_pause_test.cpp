@@ -170,4 +170,27 @@ TEST(AppPauseTest, EachChangeIsToldOnceToTheActiveAndEnabledComponentsInCreation
     Engine::ResetForTests();
 }
 
+TEST(AppPauseTest, PauseHooksHearEachChangeAfterTheComponentsUntilTheyAreRemoved) {
+    Engine::ResetForTests();
+    std::vector<std::string> journal;
+    Engine& e = Engine::Instance();
+    e.CreateGameObject("a")->AddComponent<Watcher>(&journal, "a");
+    e.RunFrame(kFrame);
+    const auto hook = [&journal](std::string name) {
+        return [&journal, name](bool paused) { journal.push_back(name + (paused ? ":pause" : ":resume")); };
+    };
+    const int first = e.AddPauseHook(hook("first"));
+    e.AddPauseHook(hook("second"));
+    const int frameHook = e.AddHook(engine::FramePhase::Input, [&journal] { journal.push_back("frame"); });
+    e.RemoveHook(frameHook);
+
+    e.SetPaused(true);
+    e.SetPaused(true);
+    e.RemoveHook(first);
+    e.SetPaused(false);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a:pause", "first:pause", "second:pause", "a:resume",
+                                                 "second:resume"}));
+    Engine::ResetForTests();
+}
+
 }  // namespace

@@ -162,6 +162,45 @@ TEST_F(HttpTest, AnswersPastTheLimitEndAsFailuresHoldingNoMoreThanTheLimit) {
     EXPECT_EQ(r.body, R"({"code":0,"message":"ok"})");
 }
 
+TEST_F(HttpTest, AFailureBeforeTheRequestWentOutIsToldApartFromOneAfter) {
+    MakerServerProcess server;
+    MakerServerProcess silent({"--delay-ms", "3000"});
+    ASSERT_TRUE(server.running() && silent.running()) << server.log() << silent.log();
+    struct Case {
+        const char* name;
+        net::Request request;
+        bool sent;           // the request went out
+        bool connectFailed;  // it failed before, for a reason that may pass
+    };
+    net::Request closed = Post(server, "/adjust/event_report", "{}");
+    closed.url = "https://127.0.0.1:" + std::to_string(testing_support::ClosedPort()) + "/";
+    net::Request untrusted = Post(server, "/adjust/event_report", "{}");
+    untrusted.extraCaFile.clear();
+    net::Request missingCa = Post(server, "/adjust/event_report", "{}");
+    missingCa.extraCaFile = server.dataDir() / "no-such.pem";
+    net::Request timedOut = Post(silent, "/adjust/event_report", "{}");
+    timedOut.timeout = 300ms;
+    net::Request tooLarge = Post(server, "/adjust/event_report", "{}");
+    tooLarge.maxAnswerBytes = 16;
+    const Case cases[] = {
+        {"nothing listening", closed, false, true},
+        {"certificate not trusted", untrusted, false, true},
+        {"extra CA file missing", missingCa, false, false},
+        {"no address", net::Request{}, false, false},
+        {"answered", Post(server, "/adjust/event_report", "{}"), true, false},
+        {"no answer in time", timedOut, true, false},
+        {"answer too large", tooLarge, true, false},
+    };
+    for (const Case& c : cases) {
+        int sending = 0;
+        net::Request request = c.request;
+        request.onSending = [&sending] { ++sending; };
+        const net::Response r = Run(request);
+        EXPECT_EQ(sending, c.sent ? 1 : 0) << c.name;
+        EXPECT_EQ(r.connectFailed, c.connectFailed) << c.name << ": " << r.error;
+    }
+}
+
 TEST_F(HttpTest, TimeOutEndsASilentServerWithoutBlockingAPoll) {
     MakerServerProcess server({"--delay-ms", "5000"});
     ASSERT_TRUE(server.running()) << server.log();

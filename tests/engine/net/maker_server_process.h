@@ -37,34 +37,20 @@ class MakerServerProcess {
   public:
     /// `extraArgs` selects the answer (--status, --delay-ms, --undecryptable, --huge-answer) or the
     /// body limit (--max-body-bytes).
-    explicit MakerServerProcess(std::vector<std::string> extraArgs = {}, bool withKey = true) {
+    explicit MakerServerProcess(std::vector<std::string> extraArgs = {}, bool withKey = true)
+        : extraArgs_(std::move(extraArgs)) {
         std::ofstream(dir_.path() / "deploy.toml")
             << "[maker]\n"
             << (withKey ? std::string("aes_key = \"") + kTestAesKey + "\"\naes_iv = \"" + kTestAesIv + "\"\n"
                         : "");
-        std::vector<std::string> args = {TUMBRIX_MAKER_SERVER, "--port", "0", "--data-dir",
-                                         dir_.path().string()};
-        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string log = (dir_.path() / "server.log").string();
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (pid_ && port_ == 0 && std::chrono::steady_clock::now() < deadline) {
-            std::ifstream(dir_.path() / "port") >> port_;
-            if (port_ == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        Spawn(0);
     }
-    ~MakerServerProcess() {
+    ~MakerServerProcess() { Stop(); }
+    MakerServerProcess(const MakerServerProcess&) = delete;
+    MakerServerProcess& operator=(const MakerServerProcess&) = delete;
+
+    /// Stops the server; its port, certificate and records stay, so that Start brings it back as it was.
+    void Stop() {
         if (!pid_)
             return;
         ::kill(pid_, SIGTERM);
@@ -76,11 +62,17 @@ class MakerServerProcess {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, &status, 0);
         }
+        pid_ = 0;
     }
-    MakerServerProcess(const MakerServerProcess&) = delete;
-    MakerServerProcess& operator=(const MakerServerProcess&) = delete;
+    /// Starts the stopped server again on the port it had; true once it listens.
+    bool Start() {
+        if (pid_ || port_ == 0)
+            return false;
+        Spawn(port_);
+        return port_ != 0;
+    }
 
-    bool running() const { return port_ != 0; }
+    bool running() const { return pid_ != 0 && port_ != 0; }
     pid_t pid() const { return pid_; }
     int port() const { return port_; }
     std::string hostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -116,6 +108,33 @@ class MakerServerProcess {
     }
 
   private:
+    // Runs the server on `port` (0: a free one) and waits until it has written the port it listens on.
+    void Spawn(int port) {
+        std::error_code ec;
+        std::filesystem::remove(dir_.path() / "port", ec);
+        port_ = 0;
+        std::vector<std::string> args = {TUMBRIX_MAKER_SERVER, "--port", std::to_string(port), "--data-dir",
+                                         dir_.path().string()};
+        args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string log = (dir_.path() / "server.log").string();
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (pid_ && port_ == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::ifstream(dir_.path() / "port") >> port_;
+            if (port_ == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     static std::string ReadAll(const std::filesystem::path& file) {
         std::ifstream in(file);
         std::ostringstream text;
@@ -123,6 +142,7 @@ class MakerServerProcess {
         return text.str();
     }
 
+    std::vector<std::string> extraArgs_;
     TempDir dir_;
     pid_t pid_ = 0;
     int port_ = 0;

@@ -2,11 +2,13 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <numeric>
 #include <sstream>
 
 #include "backend_fixture.h"
 #include "engine/crypto/aes.h"
 #include "engine/net/http.h"
+#include "engine/outbox/outbox.h"
 #include "game/backend/aes_helper.h"
 #include "game/runtime/plexo_utils.h"
 #include "support/timing.h"
@@ -82,14 +84,12 @@ TEST_F(HttpClientTest, EventPostArrivesWithItsHeaderAndWholeRecord) {
         EXPECT_EQ(r["content_type"], "application/json");
         bodies.push_back(r["record"].dump());
     }
-    // Three posts in one frame may arrive in any order.
-    std::sort(bodies.begin(), bodies.end());
-    std::vector<std::string> expected = {
+    // Three posts of one frame arrive in the order they were raised.
+    const std::vector<std::string> expected = {
         ExpectedEvent("defult_device_id", 0, 0, "session", stamp, "", "null"),
         ExpectedEvent("ad-id-1", 0, 0, "ad_revenue", stamp, "", R"("{\"revenue\":0.5}")"),
         ExpectedEvent("ad-id-1", 0, 0, "complete_10", stamp, "", "null"),
     };
-    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(bodies, expected);
 }
 
@@ -220,37 +220,60 @@ TEST_F(HttpClientTest, UndecryptableAnswerCallsNoCallbackAndBreaksNothing) {
     EXPECT_EQ(plain.text, R"({"code":0,"message":"ok"})");
 }
 
-TEST_F(HttpClientTest, FramesKeepTheirPaceWhilePostsToAClosedPortAreInFlight) {
-    engine::platform::DeployConfig config = engine::platform::Deployment::Current();
-    config.eventHost = "127.0.0.1:" + std::to_string(testing_support::ClosedPort());
-    engine::platform::Deployment::Set(config);
-    std::vector<Outcome> outcomes(20);
-    for (auto& o : outcomes)
-        HTTPClient::GetInstance().Post(HTTPClient::EVENT_URL(), "{}", false, o.Callback());
+TEST_F(HttpClientTest, PostsToAServerThatIsDownWaitWithoutStallingFramesAndArriveInOrderOnceItIsUp) {
+    MakerServerProcess server;
+    ASSERT_TRUE(server.running()) << server.log();
+    UseServer(server);
+    server.Stop();
+    engine::OutboxSettings quick;
+    quick.firstRetry = 50ms;
+    quick.longestRetry = 200ms;
+    engine::Outbox::Open(data_.path(), quick);
+    constexpr int kPosts = 20;
+    std::vector<Outcome> outcomes(kPosts);
+    for (int i = 0; i < kPosts; ++i) {
+        HTTPClient::GetInstance().Post(HTTPClient::EVENT_URL(), "{\"n\":" + std::to_string(i) + "}", false,
+                                       outcomes[static_cast<std::size_t>(i)].Callback());
+    }
     std::chrono::steady_clock::duration longest{};
-    int frames = 0;
-    testing_support::PumpUntil(
+    std::size_t mostInFlight = 0;
+    const auto frame = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        Frame();
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        mostInFlight = std::max(mostInFlight, engine::net::InFlight());
+    };
+    testing_support::PumpUntil([] { return false; }, frame, 600ms);
+    for (const auto& o : outcomes)
+        EXPECT_EQ(o.calls, 0) << "a post that could not be sent is kept, not failed";
+    EXPECT_EQ(engine::Outbox::Get().size(), static_cast<std::size_t>(kPosts));
+
+    ASSERT_TRUE(server.Start()) << server.log();
+    const bool all = testing_support::PumpUntil(
         [&] {
-            const auto start = std::chrono::steady_clock::now();
-            Frame();
-            ++frames;
-            longest = std::max(longest, std::chrono::steady_clock::now() - start);
             return std::all_of(outcomes.begin(), outcomes.end(),
                                [](const Outcome& o) { return o.calls > 0; });
         },
-        [] {});
+        frame);
+    ASSERT_TRUE(all);
     for (const auto& o : outcomes) {
         EXPECT_EQ(o.calls, 1);
-        EXPECT_FALSE(o.ok);
-        EXPECT_FALSE(o.text.empty());
+        EXPECT_TRUE(o.ok) << o.text;
+        EXPECT_EQ(o.text, R"({"code":0,"message":"ok"})");
     }
-    EXPECT_GE(frames, 2);
+    std::vector<int> arrived;
+    for (const auto& r : server.Records())
+        arrived.push_back(r["record"]["n"]);
+    std::vector<int> expected(kPosts);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(arrived, expected);
+    EXPECT_EQ(mostInFlight, 1u) << "one post at a time to one server";
     // A blocking connect would hold a frame for the whole attempt.
     EXPECT_LT(longest, 100ms * test_support::kSlowdown);
 }
 
-TEST_F(HttpClientTest, HttpObjectSurvivesSceneChangesAndDisposeEndsItsPosts) {
-    MakerServerProcess server({"--delay-ms", "3000"});
+TEST_F(HttpClientTest, HttpObjectSurvivesSceneChangesAndDisposeDropsOnlyTheCallbacks) {
+    MakerServerProcess server({"--delay-ms", "1000"});
     ASSERT_TRUE(server.running()) << server.log();
     UseServer(server);
     HTTPClient& first = HTTPClient::GetInstance();
@@ -272,7 +295,9 @@ TEST_F(HttpClientTest, HttpObjectSurvivesSceneChangesAndDisposeEndsItsPosts) {
     HTTPClient::Dispose();
     Frame();
     EXPECT_EQ(engine::engine().FindRoot("Http"), nullptr);
-    EXPECT_EQ(engine::net::InFlight(), 0u);
+    // The post belongs to the outbox: it is still delivered.
+    EXPECT_EQ(server.WaitForRecords(1, [] { Frame(); }).size(), 1u);
+    EXPECT_TRUE(FramesUntil([] { return engine::net::InFlight() == 0; }));
     FramesFor(100ms);
     EXPECT_EQ(pending.calls, 0);
     EXPECT_NE(&HTTPClient::GetInstance(), nullptr);

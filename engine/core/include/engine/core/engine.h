@@ -103,6 +103,9 @@ class Engine {
 
     // Frame hooks, run in registration order within their phase.
     int AddHook(FramePhase phase, std::function<void()> hook);
+    /// Runs `hook(paused)` on every pause change, after the components have been told; the id is
+    /// removed by RemoveHook like a frame hook's.
+    int AddPauseHook(std::function<void(bool paused)> hook);
     void RemoveHook(int id);
     void SetPhysics(FixedStepper* stepper) { physics_ = stepper; }
 
@@ -178,6 +181,12 @@ class Engine {
     std::vector<std::unique_ptr<Scene>> retiredScenes_;  // kept until their objects are gone
 
     std::vector<Hook> hooks_;
+    struct PauseHook {
+        int id;
+        std::function<void(bool)> fn;
+        bool removed = false;
+    };
+    std::vector<PauseHook> pauseHooks_;
     int nextHookId_ = 1;
     int runningHooks_ = 0;  // nesting depth of RunHooks
     FixedStepper* physics_ = nullptr;

@@ -30,6 +30,10 @@ struct Request {
     /// announces or sends more is aborted and the request fails. The answer is held in memory in
     /// one piece, so a limit of many megabytes makes the polls that grow it copy that much.
     std::size_t maxAnswerBytes = kDefaultMaxAnswerBytes;
+    /// Called during Poll once a connection is up, just before the request goes out on it (again
+    /// when curl sends it anew on a fresh connection): from then on the server may have seen it.
+    /// It must not start or drop requests.
+    std::function<void()> onSending;
 };
 
 /// What came back once a request ended.
@@ -42,6 +46,10 @@ struct Response {
     std::string body;
     /// The transport's description of a failure; empty when an answer arrived.
     std::string error;
+    /// The request failed before any of it went out, for a reason that may pass (no network, name
+    /// resolution, a refused or timed-out connection, the secure handshake): sending it again cannot
+    /// make the server see it twice.
+    bool connectFailed = false;
 
     bool transportOk() const { return error.empty(); }
 };

@@ -11,7 +11,9 @@
 #include "engine/core/routine.h"
 
 /// The one JSON POST client of the maker's servers, a component on the scene object "Http" that
-/// survives scene changes. Posts never block a frame; each reports to its own callback.
+/// survives scene changes. Posts never block a frame and go through the app's outbox (kept until
+/// delivered, one at a time per server, in order); each reports to its own callback once its post
+/// has left the outbox.
 class HTTPClient : public engine::ComponentOf<HTTPClient> {
   public:
     /// (true, answer text) on success, (false, error text) on failure.
@@ -29,9 +31,10 @@ class HTTPClient : public engine::ComponentOf<HTTPClient> {
 
     /// The instance; creates the "Http" object and its component when there is no live one.
     static HTTPClient& GetInstance();
-    /// Forgets the instance and destroys its object; posts in flight end without callbacks.
+    /// Forgets the instance and destroys its object; posts already started are still delivered, without
+    /// their callbacks.
     static void Dispose();
-    /// Forgets the instance and the one-time warnings; for test fixtures only.
+    /// Forgets the instance, the one-time warnings and the app's outbox; for test fixtures only.
     static void ResetForTests();
 
     /// Posts `data` to the login server, AES-encrypted when `needEncry`.
@@ -42,7 +45,7 @@ class HTTPClient : public engine::ComponentOf<HTTPClient> {
     static void SetEventPostObserver(std::function<void(const std::string& jsonString)> observer);
     /// Posts to any address.
     void Post(std::string url, std::string jsonString, bool needEncry, Callback callback);
-    /// The routine of one post; the request is sent before this returns.
+    /// The routine of one post; the request is in the outbox before this returns.
     engine::Routine PostRequest(std::string url, std::string jsonString, bool needEncry, Callback callback);
 
     static engine::Handle<HTTPClient> _inst;
