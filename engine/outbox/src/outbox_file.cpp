@@ -7,31 +7,12 @@
 namespace engine {
 namespace {
 
+using sqlite::IsDamage;
+using sqlite::QueryRow;
+
 // Longest time limit and largest id read back from a row; beyond them it is not one this program wrote.
 constexpr std::int64_t kLongestLimitMs = 3'600'000;
 constexpr std::int64_t kLargestId = std::int64_t{1} << 62;
-
-bool IsDamage(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-// Runs a statement that yields one row and hands that row to `read`.
-template <typename Read>
-int QueryRow(sqlite3* db, const char* sql, Read read) {
-    sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
-    if (rc != SQLITE_OK)
-        return rc;
-    rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW) {
-        read(raw);
-        rc = SQLITE_OK;
-    }
-    // The step's error stays readable through sqlite3_errmsg after finalizing.
-    sqlite3_finalize(raw);
-    return rc;
-}
 
 std::string ColumnBytes(sqlite3_stmt* statement, int column) {
     const void* data = sqlite3_column_blob(statement, column);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/net/http.h"
+#include "engine/prefs/sqlite_support.h"
 
 namespace engine {
 
@@ -40,14 +41,8 @@ class OutboxFile {
     const std::filesystem::path& path() const { return path_; }
 
   private:
-    struct ConnectionCloser {
-        void operator()(sqlite3* db) const { sqlite3_close(db); }
-    };
-    struct StatementFinalizer {
-        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-    };
-    using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
-    using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+    using Connection = sqlite::Connection;
+    using Statement = sqlite::Statement;
 
     OutboxFile(std::filesystem::path path, Connection db) : path_(std::move(path)), db_(std::move(db)) {}
     // Steps a bound statement, then resets it and clears its bindings.

@@ -6,37 +6,18 @@
 namespace engine {
 namespace {
 
+using sqlite::IsDamage;
+using sqlite::QueryRow;
+
 // Values of the kind column; they are part of the file format.
 constexpr int kKindInt = 0;
 constexpr int kKindFloat = 1;
 constexpr int kKindText = 2;
 
-bool IsDamage(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
 void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
     // A null pointer would bind SQL NULL instead of an empty text.
     const char* data = text.data() != nullptr ? text.data() : "";
     sqlite3_bind_text64(statement, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8);
-}
-
-// Runs a statement that yields one row and hands that row to `read`.
-template <typename Read>
-int QueryRow(sqlite3* db, const char* sql, Read read) {
-    sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
-    if (rc != SQLITE_OK)
-        return rc;
-    rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW) {
-        read(raw);
-        rc = SQLITE_OK;
-    }
-    // The step's error stays readable through sqlite3_errmsg after finalizing.
-    sqlite3_finalize(raw);
-    return rc;
 }
 
 std::string ColumnText(sqlite3_stmt* statement, int column) {

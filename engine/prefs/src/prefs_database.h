@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/prefs/prefs_store.h"
+#include "engine/prefs/sqlite_support.h"
 
 namespace engine {
 
@@ -55,14 +56,8 @@ class PrefsDatabase {
     std::optional<std::string> Commit(const PrefsChanges& changes);
 
   private:
-    struct ConnectionCloser {
-        void operator()(sqlite3* db) const { sqlite3_close(db); }
-    };
-    struct StatementFinalizer {
-        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-    };
-    using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
-    using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+    using Connection = sqlite::Connection;
+    using Statement = sqlite::Statement;
 
     explicit PrefsDatabase(Connection db) : db_(std::move(db)) {}
     int Prepare(const char* sql, Statement& out);
