@@ -1,11 +1,13 @@
-# The two commands: `make play` and `make test`. Everything else is a helper of theirs.
+# The two commands: `make play` and `make test`; for the web, `make web` and `make serve-web`.
+# Everything else is a helper of theirs.
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 ASAN_DIR := build/asan
+WEB_DIR := build/web
 CMAKE_COMMON := -G Ninja -DTUMBRIX_BUILD_BENCH=ON
 
-.PHONY: play test deps release build-test build-asan bench format clean
+.PHONY: play test deps release build-test build-asan bench format clean web-deps web serve-web test-web
 
 deps:
 	@scripts/install-deps
@@ -32,6 +34,23 @@ test: build-test build-asan
 	cd $(ASAN_DIR) && TUMBRIX_SAMPLE=1 \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+web-deps: deps
+	@scripts/install-web-deps
+
+# The page in build/web; the libraries it links are built once into a cache outside build/.
+web: web-deps
+	@prefix="$$(JOBS=$(JOBS) scripts/build-web-libs)" && \
+	  TUMBRIX_WEB_PREFIX="$$prefix" cmake --preset web >/dev/null && \
+	  cmake --build --preset web -j $(JOBS)
+
+serve-web: web
+	@scripts/serve-web $(WEB_DIR)
+
+# The page in headless chromium and the level verifier under node (puppeteer-core, pinned by the
+# lock file, drives the system's chromium; nothing downloads a browser).
+test-web: web
+	cd tests/web && npm ci --no-audit --no-fund --silent && node --test
 
 bench: release
 	scripts/bench $(RELEASE_DIR)

@@ -5,16 +5,19 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <system_error>
 
 #include "app/game_host.h"
+#include "app/page_report.h"
 #include "app/script.h"
 #include "engine/audio/audio_backend.h"
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics_world.h"
@@ -28,6 +31,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/localization.h"
 #include "engine/window/windowed_session.h"
+#include "game/runtime/sound_manager.h"
 #include "game/screens/url_opener.h"
 #include "game/sdk/sdk_manager.h"
 #include "game/startup/game_content.h"
@@ -44,6 +48,14 @@ std::atomic<bool> gStop{false};
 void OnSignal(int) {
     gStop = true;
 }
+
+// Pulses on the device's vibration motor, where it has one.
+class DeviceHaptics : public HapticsBackend {
+  public:
+    void Init() override {}
+    void LightImpact() override { engine::window::Vibrate(15); }
+    void MediumImpact() override { engine::window::Vibrate(30); }
+};
 
 [[noreturn]] void StopForBadContent() {
     spdlog::shutdown();
@@ -114,6 +126,76 @@ bool WriteReport(const std::filesystem::path& file, const std::string& json) {
     return static_cast<bool>(out);
 }
 
+// What a run keeps from one frame to the next.
+struct Run {
+    const ProgramOptions options;
+    engine::PhysicsWorld physics;
+    std::unique_ptr<engine::window::WindowedSession> window;
+    std::optional<GameHost> host;
+    std::optional<ScriptRunner> runner;
+    // Scripted and screenshot runs step at a fixed rate so that they repeat; play follows the clock.
+    bool fixedFrames = false;
+    bool screenshotTaken = false;
+    std::optional<bool> keepScreenOn;
+    int exitCode = 0;
+
+    explicit Run(const ProgramOptions& o) : options(o) {}
+
+    // One frame; false once the run is over.
+    bool Frame() {
+        auto& e = engine::engine();
+        if (gStop)
+            return false;
+        if (options.untilSeconds && e.time() >= *options.untilSeconds)
+            return false;
+        if (!options.untilSeconds && runner && runner->finished())
+            return false;
+        if (window) {
+            if (!window->BeginFrame())
+                return false;
+            // The launch scene sets these once; apply them when they change, not every frame.
+            if (ScreenSettings::neverSleep != keepScreenOn) {
+                keepScreenOn = ScreenSettings::neverSleep;
+                engine::window::KeepScreenOn(*keepScreenOn);
+            }
+            window->SetTargetFrameRate(ScreenSettings::targetFrameRate);
+        }
+        e.RunFrame(fixedFrames ? kFixedFrame : window->frameSeconds());
+        host->Observe(e.time());
+        if (runner && !runner->Step(e.time())) {
+            engine::log::Error(runner->error());
+            exitCode = kScriptFailed;
+        }
+        if (window && !options.screenshot.empty() && !screenshotTaken &&
+            e.time() + 1e-9 >= options.screenshotAt) {
+            std::string error;
+            screenshotTaken = true;
+            if (!window->Screenshot(options.screenshot, error)) {
+                engine::log::Error(error);
+                exitCode = 1;
+            }
+        }
+        if (window)
+            window->EndFrame();
+        if (exitCode != 0)
+            return false;
+        return !(screenshotTaken && !runner && !options.untilSeconds);
+    }
+
+    int Finish() {
+        auto& e = engine::engine();
+        engine::log::Info("stopped after " + std::to_string(e.frameCount()) + " frames, " +
+                          std::to_string(e.time()) + " s of game time");
+        if (!options.report.empty() && !WriteReport(options.report, host->ReportJson()) && exitCode == 0)
+            exitCode = 1;
+        ShowReportToPage(nullptr);
+        e.SetPhysics(nullptr);
+        engine::Engine::Shutdown();
+        window.reset();
+        return exitCode;
+    }
+};
+
 }  // namespace
 
 int RunGame(const ProgramOptions& options) {
@@ -152,92 +234,52 @@ int RunGame(const ProgramOptions& options) {
     engine::Localization::SetLanguage(locale.region.empty() ? locale.language
                                                             : locale.language + "_" + locale.region);
 
-    engine::PhysicsWorld physics;
-    e.SetPhysics(&physics);
+    auto run = std::make_shared<Run>(options);
+    e.SetPhysics(&run->physics);
     engine::Input::Install();
     engine::EventSystem::Install();
-    std::unique_ptr<engine::window::WindowedSession> window;
     if (options.headless) {
         engine::SetRenderer(std::make_shared<engine::NullRenderer>());
         engine::Audio::SetBackend(std::make_shared<engine::SilentAudioBackend>());
     } else {
         std::string error;
-        window = engine::window::WindowedSession::Start({}, error);
-        if (!window) {
+        run->window = engine::window::WindowedSession::Start({}, error);
+        if (!run->window) {
             engine::log::Error("no window: " + error + " (run with --headless, or under xvfb-run)");
             return 1;
         }
-        window->SetAdNetwork(standIns->ads.get());
-        window->SetPauseHandler([](bool paused) { OverSeasSDK::SDKManager::OnApplicationPause(paused); });
+        run->window->SetAdNetwork(standIns->ads.get());
+        run->window->SetPauseHandler(
+            [](bool paused) { OverSeasSDK::SDKManager::OnApplicationPause(paused); });
         UrlOpener::SetHandler([](const std::string& url) {
             std::string why;
             if (!engine::window::OpenUrl(url, why))
                 engine::log::Warn("cannot open " + url + ": " + why);
         });
+        PhoneVibrationsManager::SetBackend(std::make_shared<DeviceHaptics>());
     }
     if (!e.LoadScene(options.sdkTest ? "SDKTest" : "Launch"))
         return kContentError;
 
-    GameHost host(*standIns);
-    if (window) {
-        host.SetScreenshooter([&window](const std::filesystem::path& file, std::string& error) {
-            return window->Screenshot(file, error);
-        });
+    run->host.emplace(*standIns);
+    if (run->window) {
+        run->host->SetScreenshooter(
+            [window = run->window.get()](const std::filesystem::path& file, std::string& error) {
+                return window->Screenshot(file, error);
+            });
     }
-    std::optional<ScriptRunner> runner;
+    // The page sees the report and which of the script's states the game is in.
+    ShowReportToPage([host = &*run->host] {
+        auto summary = nlohmann::json::parse(host->ReportJson());
+        for (const std::string_view state : kScriptStates)
+            summary["inState"][std::string(state)] = host->InState(state);
+        return summary.dump();
+    });
     if (script)
-        runner.emplace(script->actions, options.script.string(), host);
-    // Scripted and screenshot runs step at a fixed rate so that they repeat; play follows the clock.
-    const bool fixedFrames = options.headless || runner || !options.screenshot.empty();
+        run->runner.emplace(script->actions, options.script.string(), *run->host);
+    run->fixedFrames = options.headless || run->runner || !options.screenshot.empty();
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    int exitCode = 0;
-    bool screenshotTaken = false;
-    std::optional<bool> keepScreenOn;
-    while (!gStop) {
-        if (options.untilSeconds && e.time() >= *options.untilSeconds)
-            break;
-        if (!options.untilSeconds && runner && runner->finished())
-            break;
-        if (window) {
-            if (!window->BeginFrame())
-                break;
-            // The launch scene sets these once; apply them when they change, not every frame.
-            if (ScreenSettings::neverSleep != keepScreenOn) {
-                keepScreenOn = ScreenSettings::neverSleep;
-                engine::window::KeepScreenOn(*keepScreenOn);
-            }
-            window->SetTargetFrameRate(ScreenSettings::targetFrameRate);
-        }
-        e.RunFrame(fixedFrames ? kFixedFrame : window->frameSeconds());
-        host.Observe(e.time());
-        if (runner && !runner->Step(e.time())) {
-            engine::log::Error(runner->error());
-            exitCode = kScriptFailed;
-        }
-        if (window && !options.screenshot.empty() && !screenshotTaken &&
-            e.time() + 1e-9 >= options.screenshotAt) {
-            std::string error;
-            screenshotTaken = true;
-            if (!window->Screenshot(options.screenshot, error)) {
-                engine::log::Error(error);
-                exitCode = 1;
-            }
-        }
-        if (window)
-            window->EndFrame();
-        if (exitCode != 0)
-            break;
-        if (screenshotTaken && !runner && !options.untilSeconds)
-            break;
-    }
-    engine::log::Info("stopped after " + std::to_string(e.frameCount()) + " frames, " +
-                      std::to_string(e.time()) + " s of game time");
-    if (!options.report.empty() && !WriteReport(options.report, host.ReportJson()) && exitCode == 0)
-        exitCode = 1;
-    e.SetPhysics(nullptr);
-    engine::Engine::Shutdown();
-    window.reset();
-    return exitCode;
+    return engine::RunFrameLoop([run] { return run->Frame(); }, [run] { return run->Finish(); });
 }

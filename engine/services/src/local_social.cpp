@@ -35,8 +35,10 @@ void LocalSocial::LogAppEvent(const std::string& name, std::optional<float> valu
     if (!initialized_)
         return;
     nlohmann::ordered_json params = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : parameters) {
-        std::visit([&](const auto& v) { params[key] = v; }, value);
+    // A named pair rather than a structured binding: clang 14 (the web build) cannot capture those.
+    for (const auto& parameter : parameters) {
+        const std::string& key = parameter.first;
+        std::visit([&](const auto& v) { params[key] = v; }, parameter.second);
     }
     nlohmann::ordered_json fields = {{"name", name}};
     fields["value_to_sum"] =

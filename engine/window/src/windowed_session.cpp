@@ -1,10 +1,10 @@
 #include "engine/window/windowed_session.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "engine/audio/audio_backend.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/window/mixer_audio.h"
@@ -64,7 +64,7 @@ void WindowedSession::EndFrame() {
     if (targetFrameRate_ > 0) {
         const auto slot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(1.0 / targetFrameRate_));
-        std::this_thread::sleep_until(lastPresent_ + slot);
+        WaitForFrameSlot(lastPresent_ + slot);
     }
     lastPresent_ = std::chrono::steady_clock::now();
 }

@@ -23,9 +23,10 @@ void SDKTest::Awake() {
         if (!button)
             continue;
         engine::Handle<SDKTest> self(this);
-        button->onClick.AddListener([self, handler] {
+        // Captured by a copy of its own: clang 14 cannot capture a structured binding.
+        button->onClick.AddListener([self, onClick = handler] {
             if (SDKTest* test = self.get())
-                (test->*handler)();
+                (test->*onClick)();
         });
     }
 }

@@ -88,5 +88,7 @@ class Window {
 void KeepScreenOn(bool on);
 /// Hands `url` to the desktop's browser; false with `error` set when that fails.
 bool OpenUrl(const std::string& url, std::string& error);
+/// Runs the device's vibration motor for `milliseconds`, where there is one.
+void Vibrate(int milliseconds);
 
 }  // namespace engine::window

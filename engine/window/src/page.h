@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+namespace engine::window {
+
+/// Calls `onChange` with true when the page the game runs in is hidden and with false when it
+/// shows again, at once rather than at the next frame (a hidden page gets no frames); nullptr
+/// stops. Where the game has a window of its own its minimise events say this instead.
+void WatchPageVisibility(std::function<void(bool hidden)> onChange);
+
+}  // namespace engine::window
