@@ -45,14 +45,15 @@ const TYPES = {
   '.data': 'application/octet-stream', '.toml': 'text/plain; charset=utf-8',
 };
 
-// Serves `dir` on 127.0.0.1 (a free port); `extra` maps URL paths to bodies served beside it.
+// Serves `dir` on 127.0.0.1 (a free port); `extra` maps URL paths to functions giving bodies
+// served beside it.
 export function serve(dir, extra = {}) {
   const server = createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     const name = url.pathname === '/' ? '/index.html' : url.pathname;
     if (name in extra) {
       res.writeHead(200, { 'Content-Type': TYPES[path.extname(name)] || 'text/plain' });
-      res.end(extra[name]);
+      res.end(extra[name]());
       return;
     }
     const file = path.join(dir, path.normalize(name).replace(/^(\.\.[/\\])+/, ''));

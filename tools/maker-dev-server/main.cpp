@@ -25,7 +25,8 @@ constexpr const char* kUsage =
     "  --cert FILE --key FILE  use this certificate instead of the one made in DIR\n"
     "  --status CODE       answer every request with this HTTP status\n"
     "  --delay-ms MS       wait this long before answering\n"
-    "  --undecryptable     answer logins with a body that does not decrypt\n";
+    "  --undecryptable     answer logins with a body that does not decrypt\n"
+    "  --allow-origin URL  let a web page served from this origin post here (cross-origin answers)\n";
 
 bool ParseInt(std::string_view text, int& out) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
             if (!ParseInt(value(), options.port) || options.port < 0 || options.port > 65535) {
                 return Fail("--port takes 0 to 65535");
             }
+        } else if (arg == "--allow-origin") {
+            options.allowOrigin = value();
         } else if (arg == "--data-dir") {
             options.dataDir = value();
         } else if (arg == "--config") {

@@ -22,6 +22,7 @@ struct ServerOptions {
     int forcedStatus = 0;                ///< answer every request with this HTTP status when not 0
     std::chrono::milliseconds delay{0};  ///< wait this long before answering
     bool undecryptable = false;          ///< answer logins with a body that does not decrypt
+    std::string allowOrigin;             ///< a web page's origin whose cross-origin posts are let in
 };
 
 /// The maker's event and login endpoints on 127.0.0.1, over TLS.
