@@ -62,7 +62,26 @@ tumbrix_web_library(PkgConfig::BULLET LIBS BulletDynamics BulletCollision Linear
 function(tumbrix_web_page target)
   set(out "${TUMBRIX_WEB_OUTPUT_DIR}")
   set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${out}")
+  # The fonts the renderer opens, cut down to the scripts the game's texts use (Latin and Cyrillic):
+  # a tenth of the download. They keep their desktop paths inside the page.
+  find_program(PYFTSUBSET pyftsubset REQUIRED)
   set(fonts /usr/share/fonts/truetype/dejavu)
+  set(subset_dir "${CMAKE_BINARY_DIR}/web-fonts")
+  set(preload_fonts)
+  set(subset_fonts)
+  foreach(font DejaVuSans DejaVuSans-Bold)
+    add_custom_command(OUTPUT "${subset_dir}/${font}.ttf"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${subset_dir}"
+      COMMAND ${PYFTSUBSET} "${fonts}/${font}.ttf" "--unicodes=U+0020-007E,U+00A0-017F,U+0400-04FF,U+2000-206F,U+20AC"
+        "--output-file=${subset_dir}/${font}.ttf"
+      DEPENDS "${fonts}/${font}.ttf"
+      COMMENT "Subsetting ${font} for the page"
+      VERBATIM)
+    list(APPEND subset_fonts "${subset_dir}/${font}.ttf")
+    list(APPEND preload_fonts "SHELL:--preload-file ${subset_dir}/${font}.ttf@${fonts}/${font}.ttf")
+  endforeach()
+  add_custom_target(${target}_fonts DEPENDS ${subset_fonts})
+  add_dependencies(${target} ${target}_fonts)
   target_link_options(${target} PRIVATE
     -sENVIRONMENT=web -sUSE_SDL=0 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sFORCE_FILESYSTEM=1 -lidbfs.js
@@ -71,10 +90,9 @@ function(tumbrix_web_page target)
     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/tumbrix.pre.js"
     "SHELL:--preload-file ${TUMBRIX_CONTENT_DIR}@/content"
     "SHELL:--preload-file ${TUMBRIX_GENERATED_CONTENT_DIR}@/generated-content"
-    "SHELL:--preload-file ${fonts}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf"
-    "SHELL:--preload-file ${fonts}/DejaVuSans-Bold.ttf@${fonts}/DejaVuSans-Bold.ttf")
+    ${preload_fonts})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-    "${CMAKE_SOURCE_DIR}/web/tumbrix.pre.js" "${CMAKE_SOURCE_DIR}/web/library-functions.json")
+    "${CMAKE_SOURCE_DIR}/web/tumbrix.pre.js" "${CMAKE_SOURCE_DIR}/web/library-functions.json" ${subset_fonts})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/web/index.html" "${out}/index.html"
     VERBATIM)
