@@ -93,9 +93,8 @@ function(tumbrix_web_page target)
     ${preload_fonts})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
     "${CMAKE_SOURCE_DIR}/web/tumbrix.pre.js" "${CMAKE_SOURCE_DIR}/web/library-functions.json" ${subset_fonts})
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/web/index.html" "${out}/index.html"
-    VERBATIM)
+  # Copied again whenever it changes (CMake reconfigures on its own then).
+  configure_file("${CMAKE_SOURCE_DIR}/web/index.html" "${out}/index.html" COPYONLY)
 endfunction()
 
 # tumbrix_web_node_tool(<target>): a command-line tool run by node with the real file system.
