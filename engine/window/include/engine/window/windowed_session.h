@@ -45,7 +45,8 @@ class WindowedSession {
     /// frame after a pause covers one frame of the target rate, not the time away.
     float frameSeconds() const { return frameSeconds_; }
     /// Sleeps until a window event arrives or a short while has passed: the loop's turn while the
-    /// app is paused, so that the window stays responsive without drawing or spinning.
+    /// app is paused, so that the window stays responsive without drawing or spinning; in a page,
+    /// whose animation frames pace the loop, returns at once.
     void WaitWhilePaused();
     /// Writes the frame just drawn as a PNG; call between RunFrame and EndFrame.
     bool Screenshot(const std::filesystem::path& path, std::string& error) {
