@@ -135,7 +135,8 @@ class GameManager : public engine::ComponentOf<GameManager> {
     /// Every particle system under fireWorkEffect.
     std::vector<engine::ParticleSystem*> fireworkItemParticles;
 
-    /// Finds the bomb's object and body.
+    /// Resolves the scene references, finds the pools, the ball parent and the floor sensor,
+    /// initialises the screens and logs the app's opening.
     void Awake() override;
     /// Shows the home screen and builds the stored level behind it.
     void Start() override;
