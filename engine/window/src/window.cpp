@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "engine/core/log.h"
-#include "engine/window/sdl_pointer.h"
+#include "sdl_pointer.h"
 
 namespace engine::window {
 namespace {
