@@ -15,7 +15,7 @@ namespace {
 using Json = nlohmann::json;
 
 // An object of a file, parsed and checked, with its components made but not yet attached.
-struct ObjectSpec {
+struct ObjectDesc {
     std::string name;
     std::string tag = "Untagged";
     int layer = 0;
@@ -25,7 +25,7 @@ struct ObjectSpec {
     glm::vec3 euler{0.0f};
     glm::vec3 scale{1.0f};
     std::vector<std::unique_ptr<Component>> components;
-    std::vector<ObjectSpec> children;
+    std::vector<ObjectDesc> children;
 };
 
 const std::set<std::string> kObjectKeys = {
@@ -55,7 +55,7 @@ void RejectUnread(const Properties& props, const Json& node, const void* nodePtr
     }
 }
 
-ObjectSpec ParseObject(const std::shared_ptr<PropertiesData>& data, const Json& node,
+ObjectDesc ParseObject(const std::shared_ptr<PropertiesData>& data, const Json& node,
                        const std::string& path) {
     Properties props(data, &node, path);
     if (!node.is_object())
@@ -66,29 +66,29 @@ ObjectSpec ParseObject(const std::shared_ptr<PropertiesData>& data, const Json& 
                        "one of name, tag, layer, active, position, rotation, scale, "
                        "components, children, dontDestroyOnLoad");
     }
-    ObjectSpec spec;
-    spec.name = props.RequireString("name");
-    spec.tag = props.String("tag", "Untagged");
+    ObjectDesc desc;
+    desc.name = props.RequireString("name");
+    desc.tag = props.String("tag", "Untagged");
     if (node.contains("layer")) {
         const Json& layer = node["layer"];
         if (layer.is_string()) {
-            spec.layer = engine::engine().tags().NameToLayer(layer.get<std::string>());
-            if (spec.layer < 0)
+            desc.layer = engine::engine().tags().NameToLayer(layer.get<std::string>());
+            if (desc.layer < 0)
                 props.Fail("layer", "a defined layer name");
         } else {
-            spec.layer = props.Int("layer", 0);
-            if (spec.layer < 0 || spec.layer > 31)
+            desc.layer = props.Int("layer", 0);
+            if (desc.layer < 0 || desc.layer > 31)
                 props.Fail("layer", "a layer index from 0 to 31");
         }
     }
-    spec.active = props.Bool("active", true);
-    spec.dontDestroyOnLoad = props.Bool("dontDestroyOnLoad", false);
-    spec.position = props.Vec3("position", glm::vec3(0.0f));
-    spec.euler = props.Vec3("rotation", glm::vec3(0.0f));
+    desc.active = props.Bool("active", true);
+    desc.dontDestroyOnLoad = props.Bool("dontDestroyOnLoad", false);
+    desc.position = props.Vec3("position", glm::vec3(0.0f));
+    desc.euler = props.Vec3("rotation", glm::vec3(0.0f));
     if (node.contains("scale") && node["scale"].is_number()) {
-        spec.scale = glm::vec3(props.Float("scale", 1.0f));
+        desc.scale = glm::vec3(props.Float("scale", 1.0f));
     } else {
-        spec.scale = props.Vec3("scale", glm::vec3(1.0f));
+        desc.scale = props.Vec3("scale", glm::vec3(1.0f));
     }
     for (const Properties& c : props.OptionalArray("components")) {
         const std::string type = c.RequireString("type");
@@ -98,39 +98,39 @@ ObjectSpec ParseObject(const std::shared_ptr<PropertiesData>& data, const Json& 
         auto component = (*factory)(c);
         if (!component)
             c.Fail("", "properties that make a " + type);
-        const std::size_t index = spec.components.size();
+        const std::size_t index = desc.components.size();
         const Json& cnode = node["components"][index];
         RejectUnread(c, cnode, &cnode, *data, type);
-        spec.components.push_back(std::move(component));
+        desc.components.push_back(std::move(component));
     }
     if (node.contains("children")) {
         if (!node["children"].is_array())
             props.Fail("children", "an array");
         const Json& children = node["children"];
         for (std::size_t i = 0; i < children.size(); ++i) {
-            spec.children.push_back(
+            desc.children.push_back(
                 ParseObject(data, children[i], path + ".children[" + std::to_string(i) + "]"));
         }
     }
-    return spec;
+    return desc;
 }
 
-void Apply(ObjectSpec& spec, GameObject& object) {
-    object.SetTag(spec.tag);
-    object.SetLayer(spec.layer);
+void Apply(ObjectDesc& desc, GameObject& object) {
+    object.SetTag(desc.tag);
+    object.SetLayer(desc.layer);
     Transform& t = object.transform();
-    t.SetLocalPosition(spec.position);
-    t.SetLocalEulerAngles(spec.euler);
-    t.SetLocalScale(spec.scale);
-    if (!spec.active)
+    t.SetLocalPosition(desc.position);
+    t.SetLocalEulerAngles(desc.euler);
+    t.SetLocalScale(desc.scale);
+    if (!desc.active)
         object.SetActive(false);
-    for (auto& c : spec.components)
+    for (auto& c : desc.components)
         object.Attach(std::move(c));
-    spec.components.clear();
+    desc.components.clear();
 }
 
-void BuildChildren(ObjectSpec& spec, GameObject& parent, Scene* scene) {
-    for (ObjectSpec& child : spec.children) {
+void BuildChildren(ObjectDesc& desc, GameObject& parent, Scene* scene) {
+    for (ObjectDesc& child : desc.children) {
         GameObject* object = scene ? engine::engine().CreateGameObject(child.name, *scene)
                                    : engine::engine().CreateTemplateObject(child.name);
         object->transform().SetParent(&parent.transform(), false);
@@ -139,16 +139,16 @@ void BuildChildren(ObjectSpec& spec, GameObject& parent, Scene* scene) {
     }
 }
 
-std::size_t CountObjects(const ObjectSpec& spec) {
+std::size_t CountObjects(const ObjectDesc& desc) {
     std::size_t n = 1;
-    for (const auto& c : spec.children)
+    for (const auto& c : desc.children)
         n += CountObjects(c);
     return n;
 }
 
 class FileSceneBuilder : public SceneBuilder {
   public:
-    explicit FileSceneBuilder(std::vector<ObjectSpec> roots) : roots_(std::move(roots)) {
+    explicit FileSceneBuilder(std::vector<ObjectDesc> roots) : roots_(std::move(roots)) {
         for (const auto& r : roots_)
             total_ += CountObjects(r);
     }
@@ -157,13 +157,13 @@ class FileSceneBuilder : public SceneBuilder {
     bool BuildStep(Scene& scene) override {
         if (next_ >= roots_.size())
             return false;
-        ObjectSpec& spec = roots_[next_++];
-        GameObject* object = engine::engine().CreateGameObject(spec.name, scene);
-        Apply(spec, *object);
-        BuildChildren(spec, *object, &scene);
-        if (spec.dontDestroyOnLoad)
+        ObjectDesc& desc = roots_[next_++];
+        GameObject* object = engine::engine().CreateGameObject(desc.name, scene);
+        Apply(desc, *object);
+        BuildChildren(desc, *object, &scene);
+        if (desc.dontDestroyOnLoad)
             engine::engine().DontDestroyOnLoad(object);
-        built_ += CountObjects(spec);
+        built_ += CountObjects(desc);
         return next_ < roots_.size();
     }
 
@@ -172,7 +172,7 @@ class FileSceneBuilder : public SceneBuilder {
     }
 
   private:
-    std::vector<ObjectSpec> roots_;
+    std::vector<ObjectDesc> roots_;
     std::size_t next_ = 0;
     std::size_t total_ = 0;
     std::size_t built_ = 0;
@@ -183,10 +183,10 @@ class FileSceneBuilder : public SceneBuilder {
 GameObject* LoadPrefabFile(const std::filesystem::path& file, std::string& error) {
     try {
         auto data = ReadJson(file);
-        ObjectSpec spec = ParseObject(data, data->doc, "$");
-        GameObject* root = engine::engine().CreateTemplateObject(spec.name);
-        Apply(spec, *root);
-        BuildChildren(spec, *root, nullptr);
+        ObjectDesc desc = ParseObject(data, data->doc, "$");
+        GameObject* root = engine::engine().CreateTemplateObject(desc.name);
+        Apply(desc, *root);
+        BuildChildren(desc, *root, nullptr);
         return root;
     } catch (const ContentError& e) {
         error = e.what();
@@ -200,7 +200,7 @@ std::unique_ptr<SceneBuilder> MakeSceneBuilder(const std::filesystem::path& file
         Properties top(data, &data->doc, "$");
         if (!data->doc.is_object())
             top.Fail("", "an object with \"objects\"");
-        std::vector<ObjectSpec> roots;
+        std::vector<ObjectDesc> roots;
         const Json& objects = data->doc.contains("objects") ? data->doc["objects"] : Json();
         if (!objects.is_array())
             top.Fail("objects", "an array of objects");

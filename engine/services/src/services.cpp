@@ -25,6 +25,8 @@ class NullAds final : public AdNetwork {
     void OnApplicationPause(bool) override {}
     void LoadConsentView(const std::string&) override {}
     void ShowConsentView(const std::string&) override {}
+    std::optional<AdOnScreen> onScreen() const override { return std::nullopt; }
+    void CloseAd() override {}
 };
 
 class NullMessaging final : public MessagingAnalytics {

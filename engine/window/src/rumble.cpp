@@ -1,4 +1,4 @@
-#include "engine/window/rumble.h"
+#include "rumble.h"
 
 #include <SDL2/SDL.h>
 

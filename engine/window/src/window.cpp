@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "engine/core/log.h"
-#include "engine/window/sdl_pointer.h"
 #include "page.h"
+#include "sdl_pointer.h"
 
 namespace engine::window {
 namespace {

@@ -8,8 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/window/mixer_audio.h"
-#include "engine/window/rumble.h"
 #include "page.h"
+#include "rumble.h"
 
 namespace engine::window {
 namespace {

@@ -29,13 +29,6 @@
 #include "game/runtime/pool_utils.h"
 #include "game/runtime/sound_manager.h"
 #include "game/runtime/string_utils.h"
-#include "game/screens/ui_app_stars.h"
-#include "game/screens/ui_game_result.h"
-#include "game/screens/ui_gaming.h"
-#include "game/screens/ui_home.h"
-#include "game/screens/ui_net_error.h"
-#include "game/screens/ui_save_error.h"
-#include "game/screens/ui_setting.h"
 #include "game/sdk/sdk_manager.h"
 
 GameManager* GameManager::instance_ = nullptr;
@@ -127,13 +120,8 @@ void GameManager::OnDestroy() {
 
 void GameManager::UIInit() {
     GameZone::InitEmojis(EmojisPoolObj.get());
-    UIHome::Instance().Init(UIHomeObj.get());
-    UISetting::Instance().Init(UISettingObj.get());
-    UIGaming::Instance().Init(UIGameingObj.get());
-    UIGameResult::Instance().Init(UIGameResultObj.get());
-    UIAppStars::Instance().Init(UIAppStarsObj.get());
-    UINetError::Instance().Init(UINetErrorObj.get());
-    UISaveError::Instance().Init(UISaveErrorObj.get());
+    screens->Init({UIHomeObj.get(), UISettingObj.get(), UIGameingObj.get(), UIGameResultObj.get(),
+                   UIAppStarsObj.get(), UINetErrorObj.get(), UISaveErrorObj.get()});
 }
 
 void GameManager::Start() {
@@ -141,7 +129,7 @@ void GameManager::Start() {
     fireworkItemParticles.clear();
     if (fireWorkEffect)
         fireworkItemParticles = fireWorkEffect->GetComponentsInChildren<engine::ParticleSystem>(true);
-    UIHome::Instance().Show();
+    screens->ShowHome();
     SetLevel(true);
     RayPinsPause = true;
     SoundManager::GetInstance().PlayMusic();
@@ -184,7 +172,7 @@ void GameManager::SetLevel(bool isNext) {
     gameState = GameState::Ready;
     UIResultShowing = false;
     Clear();
-    UIGaming::Instance().UpdateLevel();
+    screens->UpdateLevel();
     if (isNext)
         nowLevelShowing = GetLevel();
     nowLevelConfig = &GameZone::GetConfig(nowLevelShowing);
@@ -302,7 +290,7 @@ void GameManager::GameOver(bool win) {
     UIResultShowing = false;
     gameState = GameState::End;
     RayPinsPause = true;
-    UIGaming::Instance().canResetLevel = false;
+    screens->CanResetLevel(false);
     isWin = win;
     UIResultShowDowning = win ? UI_RESULT_DELAY_TIME_WIN : UI_RESULT_DELAY_TIME_LOSE;
     if (!win)
@@ -336,13 +324,13 @@ void GameManager::ShowFirework() {
 
 void GameManager::ShowResultUI() {
     UIResultShowing = true;
-    UIGaming::Instance().canResetLevel = true;
+    screens->CanResetLevel(true);
     // The raised level and the coins the result screen credits for the win are stored in one
     // commit: a process killed on the result screen keeps both or neither.
     engine::PlayerPrefs::Transaction together;
     if (isWin)
         UserInfo::GetInstance().Level(UserInfo::GetInstance().Level() + 1);
-    UIGameResult::Instance().Show(isWin);
+    screens->ShowResult(isWin);
     SoundManager::GetInstance().PlaySound(isWin ? PlexoAssets::SOUND_Win : PlexoAssets::SOUND_Lose);
 }
 

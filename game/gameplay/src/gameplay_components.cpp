@@ -20,9 +20,10 @@ void Plain(const char* name) {
 
 }  // namespace
 
-void RegisterGameplayComponents() {
-    engine::content::RegisterComponent("GameManager", [](const engine::content::Properties& p) {
+void RegisterGameplayComponents(SessionScreens& screens) {
+    engine::content::RegisterComponent("GameManager", [&screens](const engine::content::Properties& p) {
         auto manager = std::make_unique<GameManager>();
+        manager->screens = &screens;
         for (const char* key : kReferences) {
             if (p.Has(key))
                 manager->referencePaths[key] = p.RequireString(key);

@@ -24,6 +24,7 @@
 #include "game/runtime/resources_utils.h"
 #include "game/runtime/runtime_components.h"
 #include "game/runtime/sound_manager.h"
+#include "game/screens/game_screens.h"
 #include "game/screens/screen_components.h"
 #include "game/screens/ui_app_stars.h"
 #include "game/screens/ui_game_result.h"
@@ -46,7 +47,7 @@ void RegisterGameContent(engine::content::FileResourceLoader& loader) {
     engine::RegisterAudioComponents();
     RegisterRuntimeComponents();
     OverSeasSDK::RegisterSdkComponents();
-    RegisterGameplayComponents();
+    RegisterGameplayComponents(GameScreens());
     RegisterScreenComponents();
     RegisterStartupComponents();
 }

@@ -41,7 +41,7 @@ void PutTag(std::string& out, const char* tag) {
     out.append(tag, 4);
 }
 
-struct WavSpec {
+struct WavFormat {
     int rate = 22050;
     int channels = 1;
     int frames = 11025;
@@ -51,28 +51,28 @@ struct WavSpec {
 };
 
 // A tiny WAV file: "RIFF", "WAVE", fmt, an optional extra chunk, then data (a ramp).
-std::vector<std::uint8_t> MakeWav(const WavSpec& spec) {
-    const int blockAlign = spec.channels * spec.bits / 8;
+std::vector<std::uint8_t> MakeWav(const WavFormat& wav) {
+    const int blockAlign = wav.channels * wav.bits / 8;
     std::string out("RIFF\0\0\0\0", 8);  // the size is patched below
     PutTag(out, "WAVE");
     PutTag(out, "fmt ");
     Put32(out, 16);
-    Put16(out, static_cast<unsigned>(spec.format));
-    Put16(out, static_cast<unsigned>(spec.channels));
-    Put32(out, static_cast<std::uint32_t>(spec.rate));
-    Put32(out, static_cast<std::uint32_t>(spec.rate * blockAlign));
+    Put16(out, static_cast<unsigned>(wav.format));
+    Put16(out, static_cast<unsigned>(wav.channels));
+    Put32(out, static_cast<std::uint32_t>(wav.rate));
+    Put32(out, static_cast<std::uint32_t>(wav.rate * blockAlign));
     Put16(out, static_cast<unsigned>(blockAlign));
-    Put16(out, static_cast<unsigned>(spec.bits));
-    if (!spec.extraChunk.empty()) {
+    Put16(out, static_cast<unsigned>(wav.bits));
+    if (!wav.extraChunk.empty()) {
         PutTag(out, "LIST");
-        Put32(out, static_cast<std::uint32_t>(spec.extraChunk.size()));
-        out += spec.extraChunk;
-        if (spec.extraChunk.size() % 2)
+        Put32(out, static_cast<std::uint32_t>(wav.extraChunk.size()));
+        out += wav.extraChunk;
+        if (wav.extraChunk.size() % 2)
             out.push_back(0);
     }
     PutTag(out, "data");
-    Put32(out, static_cast<std::uint32_t>(spec.frames * blockAlign));
-    for (int i = 0; i < spec.frames * spec.channels; ++i)
+    Put32(out, static_cast<std::uint32_t>(wav.frames * blockAlign));
+    for (int i = 0; i < wav.frames * wav.channels; ++i)
         Put16(out, static_cast<unsigned>(i * 7) & 0xffff);
     const auto riffSize = static_cast<std::uint32_t>(out.size() - 8);
     for (int i = 0; i < 4; ++i)
@@ -86,7 +86,7 @@ std::shared_ptr<AudioClip> Read(const std::vector<std::uint8_t>& bytes, std::str
 
 TEST(WavTest, TheClipLengthComesFromTheHeader) {
     struct Case {
-        WavSpec spec;
+        WavFormat wav;
         float length;
     };
     const Case cases[] = {
@@ -97,12 +97,12 @@ TEST(WavTest, TheClipLengthComesFromTheHeader) {
     };
     for (const Case& c : cases) {
         std::string error;
-        auto clip = Read(MakeWav(c.spec), error);
+        auto clip = Read(MakeWav(c.wav), error);
         ASSERT_NE(clip, nullptr) << error;
         EXPECT_FLOAT_EQ(clip->length(), c.length);
-        EXPECT_EQ(clip->frequency(), c.spec.rate);
-        EXPECT_EQ(clip->channels(), c.spec.channels);
-        EXPECT_EQ(clip->samples(), c.spec.frames);
+        EXPECT_EQ(clip->frequency(), c.wav.rate);
+        EXPECT_EQ(clip->channels(), c.wav.channels);
+        EXPECT_EQ(clip->samples(), c.wav.frames);
     }
     std::string error;
     auto clip = Read(MakeWav({44100, 2, 3, 16, 1, ""}), error);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/core/engine.h"
+#include "engine/services/local_ad_network.h"
 #include "engine/ui/localization.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/window/sdl_pointer.h"
+#include "sdl_pointer.h"
 
 #include <SDL2/SDL_touch.h>
 #include <gtest/gtest.h>

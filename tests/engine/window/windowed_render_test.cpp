@@ -14,6 +14,7 @@
 #include "engine/core/transform.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/services/local_ad_network.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"

@@ -38,6 +38,7 @@
 #include "game/runtime/resources_utils.h"
 #include "game/runtime/runtime_components.h"
 #include "game/runtime/sound_manager.h"
+#include "game/screens/game_screens.h"
 #include "game/screens/ui_app_stars.h"
 #include "game/screens/ui_game_result.h"
 #include "game/screens/ui_gaming.h"
@@ -75,7 +76,7 @@ class GameplayTest : public ::testing::Test {
         engine::RegisterUiComponents();
         engine::RegisterTweenComponents();
         RegisterRuntimeComponents();
-        RegisterGameplayComponents();
+        RegisterGameplayComponents(GameScreens());
         engine::engine().random().Seed(seed);
         world = std::make_unique<engine::PhysicsWorld>();
         engine::engine().SetPhysics(world.get());
@@ -115,6 +116,7 @@ class GameplayTest : public ::testing::Test {
         engine::GameObject* holder = e.CreateGameObject("GameManager");
         holder->SetActive(false);
         manager = holder->AddComponent<GameManager>();
+        manager->screens = &GameScreens();
         manager->referencePaths = {{"EmojisPoolObj", "Emojis"},
                                    {"UIHomeObj", "Canvas/UIHome"},
                                    {"UISettingObj", "Canvas/UISetting"},

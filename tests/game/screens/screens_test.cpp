@@ -289,8 +289,7 @@ namespace {
 TEST_F(ScreenFlowTest, RestartIsInertBetweenTheEndingAndTheResultScreen) {
     auto* manager = Child(nullptr, "GameManager")->AddComponent<GameManager>();
     ASSERT_EQ(GameManager::Instance(), manager);
-    // The controller wired the screens to its own (absent) references; wire the HUD again.
-    UIGaming::Instance().Init(gaming);
+    // Nobody wired this controller to the screens, so the fixture's HUD stays as it was set up.
     manager->gameState = GameState::End;
     UIGaming::Instance().CanReset(false);
     Tap(gaming, "resetbtn");

@@ -49,6 +49,8 @@ class FakeAds final : public AdNetwork {
     void OnApplicationPause(bool paused) override { pauses.push_back(paused); }
     void LoadConsentView(const std::string& type) override { consentViews.push_back("load " + type); }
     void ShowConsentView(const std::string& type) override { consentViews.push_back("show " + type); }
+    std::optional<AdOnScreen> onScreen() const override { return std::nullopt; }
+    void CloseAd() override {}
 
     AdNetworkCallbacks callbacks;
     bool clientSideCallbacks = false;

@@ -29,6 +29,7 @@
 #include "game/gameplay/gameplay_components.h"
 #include "game/gameplay/sensors.h"
 #include "game/runtime/runtime_components.h"
+#include "game/screens/game_screens.h"
 #include "game/screens/screen_components.h"
 #include "game/screens/ui_app_stars.h"
 #include "game/screens/ui_game_result.h"
@@ -124,6 +125,7 @@ TEST_F(SceneContentTest, GameSceneHoldsEveryObjectTheSessionAndTheScreensLookUp)
     ASSERT_TRUE(managerObject);
     auto* manager = managerObject->GetComponent<GameManager>();
     ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->screens, &GameScreens()) << "startup wires the game's screens into the controller";
     EXPECT_EQ(manager->referencePaths.size(), 10u);
     for (const auto& [field, path] : manager->referencePaths)
         EXPECT_TRUE(At(*scene, path)) << field << " " << path;

@@ -23,6 +23,14 @@ struct AdPlacement {
     int rewardAmount = 0;       ///< how much of it
 };
 
+/// An ad on screen that the host draws, for whoever draws it or waits for it.
+struct AdOnScreen {
+    AdUnit unit = AdUnit::Interstitial;  ///< the kind of ad
+    bool demandOnly = false;             ///< a demand-only rewarded video
+    double elapsedSeconds = 0.0;         ///< played so far, game seconds
+    double lengthSeconds = 0.0;          ///< its length, game seconds
+};
+
 /// The network's record of one paid impression; revenue in whole currency units.
 struct AdImpression {
     std::string auctionId;                  ///< auction identifier
@@ -114,6 +122,11 @@ class AdNetwork {
     virtual void LoadConsentView(const std::string& type) = 0;
     /// Shows it.
     virtual void ShowConsentView(const std::string& type) = 0;
+
+    /// The ad on screen that the host is to draw; nullopt when none shows or the network draws its own.
+    virtual std::optional<AdOnScreen> onScreen() const = 0;
+    /// The player closed the ad the host draws; a rewarded video closed before its end earns nothing.
+    virtual void CloseAd() = 0;
 };
 
 }  // namespace engine::services

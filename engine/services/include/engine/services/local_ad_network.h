@@ -31,14 +31,6 @@ struct LocalAdSettings {
     std::uint64_t seed = 1;            ///< seed of the fill and failure draws
 };
 
-/// The ad on screen, for whoever draws it or waits for it.
-struct AdOnScreen {
-    AdUnit unit = AdUnit::Interstitial;  ///< the kind of ad
-    bool demandOnly = false;             ///< a demand-only rewarded video
-    double elapsedSeconds = 0.0;         ///< played so far, game seconds
-    double lengthSeconds = 0.0;          ///< its length, game seconds
-};
-
 /// An ad network on this machine: ads are full-screen placeholders that play in game time. The
 /// app's pauses and resumes go to the stand-ins' event log.
 class LocalAdNetwork final : public AdNetwork {
@@ -69,10 +61,9 @@ class LocalAdNetwork final : public AdNetwork {
     void LoadConsentView(const std::string& type) override;
     void ShowConsentView(const std::string& type) override;
 
-    /// The ad now on screen, if any.
-    std::optional<AdOnScreen> onScreen() const;
-    /// The player closes the ad on screen; a rewarded video closed before its end earns nothing.
-    void CloseAd();
+    /// Its ads are full-screen placeholders: the host draws every one.
+    std::optional<AdOnScreen> onScreen() const override;
+    void CloseAd() override;
     /// The settings in force; changes apply to the next load or show.
     LocalAdSettings& settings() { return settings_; }
 

@@ -6,13 +6,13 @@
 
 #include "engine/input/input.h"
 #include "engine/render/gl_renderer.h"
-#include "engine/services/local_ad_network.h"
+#include "engine/services/ad_network.h"
 
 namespace engine::window {
 
-/// The local network's ad drawn over the whole screen while it plays: a countdown, for a
-/// rewarded video the warning that closing early forfeits the reward, and a round close button
-/// in the top-right corner; while it shows it takes every pointer event, so nothing under it is
+/// The ad of a network that leaves the drawing to its host, drawn over the whole screen while it plays: a
+/// countdown, for a rewarded video the warning that closing early forfeits the reward, and a round close
+/// button in the top-right corner; while it shows it takes every pointer event, so nothing under it is
 /// pressed. Its texts come from the localisation table.
 class AdOverlay : public PointerBackend {
   public:
@@ -27,7 +27,7 @@ class AdOverlay : public PointerBackend {
     AdOverlay(std::shared_ptr<PointerBackend> inner, std::function<Letterbox()> letterbox);
 
     /// The network whose ad is drawn; nullptr for none.
-    void SetNetwork(services::LocalAdNetwork* network) { network_ = network; }
+    void SetNetwork(services::AdNetwork* network) { network_ = network; }
     /// Passes the events on while no ad shows; otherwise swallows them, and a release over the
     /// close button closes the ad.
     void Poll(std::vector<RawPointerEvent>& out) override;
@@ -37,7 +37,7 @@ class AdOverlay : public PointerBackend {
   private:
     std::shared_ptr<PointerBackend> inner_;
     std::function<Letterbox()> letterbox_;
-    services::LocalAdNetwork* network_ = nullptr;
+    services::AdNetwork* network_ = nullptr;
     std::vector<RawPointerEvent> pending_;
     bool pressedOnClose_ = false;
 };

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/render/gl_renderer.h"
-#include "engine/services/local_ad_network.h"
+#include "engine/services/ad_network.h"
 #include "engine/services/local_haptics.h"
 #include "engine/window/ad_overlay.h"
 #include "engine/window/window.h"
@@ -33,7 +33,7 @@ class WindowedSession {
     WindowedSession& operator=(const WindowedSession&) = delete;
 
     /// The ad network whose ads are drawn over the game and take its input; nullptr for none.
-    void SetAdNetwork(services::LocalAdNetwork* network) { overlay_->SetNetwork(network); }
+    void SetAdNetwork(services::AdNetwork* network) { overlay_->SetNetwork(network); }
     /// The haptics whose pulses the rumble device plays while the session lives; nullptr for none.
     void SetHaptics(services::LocalHaptics* haptics);
     /// Frames per second to hold to (on top of vsync); 0 for as fast as presenting allows.
@@ -89,7 +89,7 @@ struct WindowedRunOptions {
     /// Stop at this game time; 0 runs until the window closes.
     double untilSeconds = 0.0;
     /// Its ads are drawn over the game; nullptr for none.
-    services::LocalAdNetwork* adNetwork = nullptr;
+    services::AdNetwork* adNetwork = nullptr;
     /// Called after each frame with the game time; false stops the run.
     std::function<bool(double now)> afterFrame;
 };

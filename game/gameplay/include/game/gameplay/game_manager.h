@@ -10,6 +10,7 @@
 #include "engine/core/object.h"
 #include "game/gameplay/game_types.h"
 #include "game/gameplay/level_config.h"
+#include "game/gameplay/session_screens.h"
 
 namespace engine {
 class Camera;
@@ -75,6 +76,8 @@ class GameManager : public engine::ComponentOf<GameManager> {
     GameObjectRef noCompleteDropSmoke;
     /// Object paths from the scene root of the references above, by field name; resolved in Awake.
     std::map<std::string, std::string> referencePaths;
+    /// The screens the controller opens and updates; its factory sets the game's.
+    SessionScreens* screens = &SessionScreens::None();
 
     // Fields set by code.
     /// The camera the tap ray starts from.
@@ -132,7 +135,8 @@ class GameManager : public engine::ComponentOf<GameManager> {
     /// Every particle system under fireWorkEffect.
     std::vector<engine::ParticleSystem*> fireworkItemParticles;
 
-    /// Finds the bomb's object and body.
+    /// Resolves the scene references, finds the pools, the ball parent and the floor sensor,
+    /// initialises the screens and logs the app's opening.
     void Awake() override;
     /// Shows the home screen and builds the stored level behind it.
     void Start() override;

@@ -26,9 +26,9 @@ class SphereCtrls : public engine::ComponentOf<SphereCtrls> {
     engine::Handle<engine::MeshRenderer> selfMeshRenderer;
     /// The ball's collider.
     engine::Handle<engine::SphereCollider> selfCollider;
-    /// The bomb's body.
+    /// The ball's body.
     engine::Handle<engine::Rigidbody> selfRigidbody;
-    /// Each ball splits into four on a spike.
+    /// The ball splits into four when it touches a spike.
     bool canSplit = false;
     /// Called with (is coloured, local position) when the ball splits on a spike.
     engine::BasicAction<bool, glm::vec3> SplitCall;
@@ -43,9 +43,9 @@ class SphereCtrls : public engine::ComponentOf<SphereCtrls> {
     /// The ball has been blown out by a blast.
     bool beenAffectedByBomb = false;
 
-    /// Finds the bomb's object and body.
+    /// Finds the ball's renderer, collider and body.
     void Awake() override;
-    /// A ball, a bomb or the cup's rim sets the bomb off.
+    /// A coloured ball colours a grey ball it touches; a ball that can split splits on a spike.
     void OnCollisionEnter(const engine::Collision& collision) override;
 
     /// Prepares a ball taken from the pool.

@@ -1,0 +1,25 @@
+# cmake -DROOT=<source dir> -P vendor_headers.cmake
+# Fails naming each file that breaks the layering by what it includes: SDL in a public engine header,
+# or a platform library's header (SDL, Bullet, curl, OpenSSL, SQLite) anywhere in game/.
+set(sdl "#include [<\"]SDL2?/")
+set(vendor "#include [<\"](SDL2?/|btBulletCollisionCommon|btBulletDynamicsCommon|BulletCollision/|BulletDynamics/|LinearMath/|curl/|openssl/|sqlite3)")
+
+file(GLOB_RECURSE engine_public ${ROOT}/engine/*/include/*.h)
+file(GLOB_RECURSE game_files ${ROOT}/game/*.h ${ROOT}/game/*.cpp)
+set(broken "")
+foreach(file ${engine_public})
+  file(STRINGS ${file} hits REGEX "${sdl}")
+  if(hits)
+    list(APPEND broken "${file}: ${hits}")
+  endif()
+endforeach()
+foreach(file ${game_files})
+  file(STRINGS ${file} hits REGEX "${vendor}")
+  if(hits)
+    list(APPEND broken "${file}: ${hits}")
+  endif()
+endforeach()
+if(broken)
+  list(JOIN broken "\n" text)
+  message(FATAL_ERROR "Headers included across the layering:\n${text}")
+endif()
