@@ -193,8 +193,10 @@ int RunGame(const ProgramOptions& options) {
         }
         window->SetAdNetwork(standIns->ads.get());
         window->SetHaptics(standIns->haptics.get());
-        if (options.audioLockstep)
+        if (options.audioLockstep) {
+            window->WaitForAudio();
             engine::window::HoldAudioToGameTime();
+        }
         UrlOpener::SetHandler([](const std::string& url) {
             std::string why;
             if (!engine::window::OpenUrl(url, why))
