@@ -1,15 +1,18 @@
-# The two commands: `make play` and `make test`. Everything else is a helper of theirs.
+# The two commands: `make play` and `make test`; for the web, `make web` and `make serve-web`.
+# Everything else is a helper of theirs.
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 ASAN_DIR := build/asan
 FUZZ_DIR := build/fuzz
+WEB_DIR := build/web
 CMAKE_COMMON := -G Ninja -DTUMBRIX_BUILD_BENCH=ON
 # Seconds each fuzz target runs after replaying its corpus: long in `make fuzz`, brief in `make test`.
 FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 3
 
-.PHONY: play test deps release build-test build-asan build-fuzz fuzz soak bench format clean
+.PHONY: play test deps release build-test build-asan build-fuzz fuzz soak bench format clean web-deps web \
+  serve-web test-web
 
 deps:
 	@scripts/install-deps
@@ -55,6 +58,23 @@ SOAK_LEVELS ?= 300
 SOAK_SEED ?= 1
 soak: build-test
 	$(TEST_DIR)/tests/e2e/soak --levels $(SOAK_LEVELS) --seed $(SOAK_SEED) --out $(TEST_DIR)/soak
+
+web-deps: deps
+	@scripts/install-web-deps
+
+# The page in build/web; the libraries it links are built once into a cache outside build/.
+web: web-deps
+	@prefix="$$(JOBS=$(JOBS) scripts/build-web-libs)" && \
+	  TUMBRIX_WEB_PREFIX="$$prefix" cmake --preset web >/dev/null && \
+	  cmake --build --preset web -j $(JOBS)
+
+serve-web: web
+	@scripts/serve-web $(WEB_DIR)
+
+# The page in headless chromium and the level verifier under node (puppeteer-core, pinned by the
+# lock file, drives the system's chromium; nothing downloads a browser).
+test-web: web
+	cd tests/web && npm ci --no-audit --no-fund --silent && node --test
 
 bench: release
 	scripts/bench $(RELEASE_DIR)

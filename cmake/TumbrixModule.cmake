@@ -5,12 +5,21 @@ if(TUMBRIX_WERROR)
   list(APPEND TUMBRIX_WARNINGS -Werror)
 endif()
 
-# tumbrix_module(<name> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# tumbrix_module(<name> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [DESKTOP_SOURCES ...] [WEB_SOURCES ...])
 # A static library tumbrix_<name> with the alias tumbrix::<name>; public headers
-# live in include/, private sources and headers in src/ (every src/*.cpp is built).
+# live in include/, private sources and headers in src/ (every src/*.cpp is built, except that
+# the files named under DESKTOP_SOURCES or WEB_SOURCES, relative to src/, are built only there).
 function(tumbrix_module name)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS;DESKTOP_SOURCES;WEB_SOURCES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  if(EMSCRIPTEN)
+    set(left_out ${ARG_DESKTOP_SOURCES})
+  else()
+    set(left_out ${ARG_WEB_SOURCES})
+  endif()
+  foreach(file ${left_out})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/src/${file})
+  endforeach()
   if(NOT sources)
     # Headers only (so far): an interface target keeps dependents configurable.
     add_library(tumbrix_${name} INTERFACE)

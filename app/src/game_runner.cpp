@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -13,11 +14,13 @@
 #include <thread>
 
 #include "app/game_host.h"
+#include "app/page_report.h"
 #include "app/script.h"
 #include "engine/audio/audio_backend.h"
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/outbox/outbox.h"
@@ -134,6 +137,98 @@ bool WriteReport(const std::filesystem::path& file, const std::string& json) {
     return static_cast<bool>(out);
 }
 
+// What a run keeps from one frame to the next.
+struct Run {
+    const ProgramOptions options;
+    engine::PhysicsWorld physics;
+    std::unique_ptr<engine::window::WindowedSession> window;
+    std::optional<GameHost> host;
+    std::optional<ScriptRunner> runner;
+    // Scripted, screenshot and recorded runs step at a fixed rate so that they repeat; play follows
+    // the clock.
+    bool fixedFrames = false;
+    bool screenshotTaken = false;
+    std::optional<bool> keepScreenOn;
+    int exitCode = 0;
+
+    explicit Run(const ProgramOptions& o) : options(o) {}
+
+    bool StepScript() {
+        if (runner && !runner->Step(engine::engine().time())) {
+            engine::log::Error(runner->error());
+            return false;
+        }
+        return true;
+    }
+
+    // One frame; false once the run is over.
+    bool Frame() {
+        auto& e = engine::engine();
+        if (gStop)
+            return false;
+        if (options.untilSeconds && e.time() >= *options.untilSeconds)
+            return false;
+        if (!options.untilSeconds && runner && runner->finished())
+            return false;
+        if (window) {
+            if (!window->BeginFrame())
+                return false;
+            // The launch scene sets these once; apply them when they change, not every frame.
+            if (ScreenSettings::neverSleep != keepScreenOn) {
+                keepScreenOn = ScreenSettings::neverSleep;
+                engine::window::KeepScreenOn(*keepScreenOn);
+            }
+            window->SetTargetFrameRate(ScreenSettings::targetFrameRate);
+        }
+        if (e.paused()) {
+            // In the background: no frame and no game time, only the script's wait to come back.
+            if (!StepScript()) {
+                exitCode = kScriptFailed;
+                return false;
+            }
+            if (window)
+                window->WaitWhilePaused();
+            else
+                std::this_thread::sleep_for(kPausedWait);
+            return true;
+        }
+        e.RunFrame(fixedFrames ? kFixedFrame : window->frameSeconds());
+        host->Observe(e.time());
+        // The next frame's sounds start where the stream has reached that frame's time.
+        if (options.audioLockstep)
+            engine::window::AdvanceAudioTo(e.time() + kFixedFrame);
+        if (!StepScript())
+            exitCode = kScriptFailed;
+        if (window && !options.screenshot.empty() && !screenshotTaken &&
+            e.time() + 1e-9 >= options.screenshotAt) {
+            std::string error;
+            screenshotTaken = true;
+            if (!window->Screenshot(options.screenshot, error)) {
+                engine::log::Error(error);
+                exitCode = 1;
+            }
+        }
+        if (window)
+            window->EndFrame();
+        if (exitCode != 0)
+            return false;
+        return !(screenshotTaken && !runner && !options.untilSeconds);
+    }
+
+    int Finish() {
+        auto& e = engine::engine();
+        engine::log::Info("stopped after " + std::to_string(e.frameCount()) + " frames, " +
+                          std::to_string(e.time()) + " s of game time");
+        if (!options.report.empty() && !WriteReport(options.report, host->ReportJson()) && exitCode == 0)
+            exitCode = 1;
+        ShowReportToPage(nullptr);
+        e.SetPhysics(nullptr);
+        engine::Engine::Shutdown();
+        window.reset();
+        return exitCode;
+    }
+};
+
 }  // namespace
 
 int RunGame(const ProgramOptions& options) {
@@ -176,25 +271,24 @@ int RunGame(const ProgramOptions& options) {
     engine::Localization::SetLanguage(locale.region.empty() ? locale.language
                                                             : locale.language + "_" + locale.region);
 
-    engine::PhysicsWorld physics;
-    e.SetPhysics(&physics);
+    auto run = std::make_shared<Run>(options);
+    e.SetPhysics(&run->physics);
     engine::Input::Install();
     engine::EventSystem::Install();
-    std::unique_ptr<engine::window::WindowedSession> window;
     if (options.headless) {
         engine::SetRenderer(std::make_shared<engine::NullRenderer>());
         engine::Audio::SetBackend(std::make_shared<engine::SilentAudioBackend>());
     } else {
         std::string error;
-        window = engine::window::WindowedSession::Start({}, error);
-        if (!window) {
+        run->window = engine::window::WindowedSession::Start({}, error);
+        if (!run->window) {
             engine::log::Error("no window: " + error + " (run with --headless, or under xvfb-run)");
             return 1;
         }
-        window->SetAdNetwork(standIns->ads.get());
-        window->SetHaptics(standIns->haptics.get());
+        run->window->SetAdNetwork(standIns->ads.get());
+        run->window->SetHaptics(standIns->haptics.get());
         if (options.audioLockstep) {
-            window->WaitForAudio();
+            run->window->WaitForAudio();
             engine::window::HoldAudioToGameTime();
         }
         UrlOpener::SetHandler([](const std::string& url) {
@@ -206,94 +300,32 @@ int RunGame(const ProgramOptions& options) {
     if (!e.LoadScene(options.sdkTest ? "SDKTest" : "Launch"))
         return kContentError;
 
-    GameHost host(*standIns);
-    if (window) {
-        host.SetScreenshooter([&window](const std::filesystem::path& file, std::string& error) {
-            return window->Screenshot(file, error);
-        });
+    run->host.emplace(*standIns);
+    if (run->window) {
+        run->host->SetScreenshooter(
+            [window = run->window.get()](const std::filesystem::path& file, std::string& error) {
+                return window->Screenshot(file, error);
+            });
         // A script backgrounds the app the way minimising the window does; the event is handled at
         // once, so that the script's next action starts at the same frame as in a headless run.
-        host.SetBackgrounder([&window](bool background) {
+        run->host->SetBackgrounder([window = run->window.get()](bool background) {
             window->window().PostMinimized(background);
             window->window().PumpEvents();
         });
     }
-    std::optional<ScriptRunner> runner;
+    // The page sees the report and which of the script's states the game is in.
+    ShowReportToPage([host = &*run->host] {
+        auto summary = nlohmann::json::parse(host->ReportJson());
+        for (const std::string_view state : kScriptStates)
+            summary["inState"][std::string(state)] = host->InState(state);
+        return summary.dump();
+    });
     if (script)
-        runner.emplace(script->actions, options.script.string(), host);
-    // Scripted, screenshot and recorded runs step at a fixed rate so that they repeat; play follows
-    // the clock.
-    const bool fixedFrames =
-        options.headless || runner || !options.screenshot.empty() || options.audioLockstep;
+        run->runner.emplace(script->actions, options.script.string(), *run->host);
+    run->fixedFrames =
+        options.headless || run->runner || !options.screenshot.empty() || options.audioLockstep;
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    int exitCode = 0;
-    bool screenshotTaken = false;
-    std::optional<bool> keepScreenOn;
-    const auto stepScript = [&] {
-        if (runner && !runner->Step(e.time())) {
-            engine::log::Error(runner->error());
-            return false;
-        }
-        return true;
-    };
-    while (!gStop) {
-        if (options.untilSeconds && e.time() >= *options.untilSeconds)
-            break;
-        if (!options.untilSeconds && runner && runner->finished())
-            break;
-        if (window) {
-            if (!window->BeginFrame())
-                break;
-            // The launch scene sets these once; apply them when they change, not every frame.
-            if (ScreenSettings::neverSleep != keepScreenOn) {
-                keepScreenOn = ScreenSettings::neverSleep;
-                engine::window::KeepScreenOn(*keepScreenOn);
-            }
-            window->SetTargetFrameRate(ScreenSettings::targetFrameRate);
-        }
-        if (e.paused()) {
-            // In the background: no frame and no game time, only the script's wait to come back.
-            if (!stepScript()) {
-                exitCode = kScriptFailed;
-                break;
-            }
-            if (window)
-                window->WaitWhilePaused();
-            else
-                std::this_thread::sleep_for(kPausedWait);
-            continue;
-        }
-        e.RunFrame(fixedFrames ? kFixedFrame : window->frameSeconds());
-        host.Observe(e.time());
-        // The next frame's sounds start where the stream has reached that frame's time.
-        if (options.audioLockstep)
-            engine::window::AdvanceAudioTo(e.time() + kFixedFrame);
-        if (!stepScript())
-            exitCode = kScriptFailed;
-        if (window && !options.screenshot.empty() && !screenshotTaken &&
-            e.time() + 1e-9 >= options.screenshotAt) {
-            std::string error;
-            screenshotTaken = true;
-            if (!window->Screenshot(options.screenshot, error)) {
-                engine::log::Error(error);
-                exitCode = 1;
-            }
-        }
-        if (window)
-            window->EndFrame();
-        if (exitCode != 0)
-            break;
-        if (screenshotTaken && !runner && !options.untilSeconds)
-            break;
-    }
-    engine::log::Info("stopped after " + std::to_string(e.frameCount()) + " frames, " +
-                      std::to_string(e.time()) + " s of game time");
-    if (!options.report.empty() && !WriteReport(options.report, host.ReportJson()) && exitCode == 0)
-        exitCode = 1;
-    e.SetPhysics(nullptr);
-    engine::Engine::Shutdown();
-    window.reset();
-    return exitCode;
+    return engine::RunFrameLoop([run] { return run->Frame(); }, [run] { return run->Finish(); });
 }

@@ -28,7 +28,8 @@ constexpr const char* kUsage =
     "  --undecryptable     answer logins with a body that does not decrypt\n"
     "  --max-body-bytes N  refuse larger request bodies with 413 (default 1 MiB)\n"
     "  --huge-answer KIND  answer every request with 4 GiB of filler: KIND announced gives its length,\n"
-    "                      streamed sends it in chunks without one, until the client leaves\n";
+    "                      streamed sends it in chunks without one, until the client leaves\n"
+    "  --allow-origin URL  let a web page served from this origin post here (cross-origin answers)\n";
 
 constexpr std::size_t kMaxBodyBytesLimit = std::size_t{1} << 30;
 
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
             if (!ParseInt(value(), options.port) || options.port < 0 || options.port > 65535) {
                 return Fail("--port takes 0 to 65535");
             }
+        } else if (arg == "--allow-origin") {
+            options.allowOrigin = value();
         } else if (arg == "--data-dir") {
             options.dataDir = value();
         } else if (arg == "--config") {

@@ -314,6 +314,32 @@ struct MakerServer::Impl {
     }
 };
 
+namespace {
+
+// What a browser needs before a page from `origin` may post here: the preflight's answer, and the
+// origin named on every answer to that page.
+void AllowCrossOrigin(httplib::SSLServer& server, const std::string& origin) {
+    server.Options(".*", [origin](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("Origin") != origin) {
+            res.status = 403;
+            return;
+        }
+        res.status = 204;
+        res.set_header("Access-Control-Allow-Methods", "POST");
+        res.set_header("Access-Control-Allow-Headers",
+                       req.get_header_value("Access-Control-Request-Headers"));
+        res.set_header("Access-Control-Max-Age", "600");
+    });
+    server.set_post_routing_handler([origin](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("Origin") == origin) {
+            res.set_header("Access-Control-Allow-Origin", origin);
+            res.set_header("Vary", "Origin");
+        }
+    });
+}
+
+}  // namespace
+
 MakerServer::MakerServer(ServerOptions options) : impl_(std::make_unique<Impl>()) {
     impl_->options = std::move(options);
 }
@@ -341,6 +367,8 @@ bool MakerServer::Bind(std::string& error) {
     s.server->set_keep_alive_max_count(1);
     // Each open connection holds a worker while it is kept alive; tests open many at once.
     s.server->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    if (!s.options.allowOrigin.empty())
+        AllowCrossOrigin(*s.server, s.options.allowOrigin);
     s.server->set_expect_100_continue_handler(
         [&s](const httplib::Request& req, httplib::Response& res) { return s.ContinueOrRefuse(req, res); });
     // Bodies are read by the handlers, which stop at the size limit.

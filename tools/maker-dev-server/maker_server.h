@@ -36,6 +36,7 @@ struct ServerOptions {
     bool undecryptable = false;          ///< answer logins with a body that does not decrypt
     std::size_t maxBodyBytes = kDefaultMaxBodyBytes;  ///< larger bodies get 413 and are not read
     HugeAnswer hugeAnswer = HugeAnswer::None;         ///< answer every request with filler
+    std::string allowOrigin;  ///< a web page's origin whose cross-origin posts are let in
 };
 
 /// The maker's event and login endpoints on 127.0.0.1, over TLS.

@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/window/sdl_pointer.h"
+#include "page.h"
 
 namespace engine::window {
 namespace {
@@ -104,10 +105,12 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
         log::Info(std::string("vsync unavailable: ") + SDL_GetError());
     KeepScreenOn(true);
     w->pointer_ = std::make_shared<SdlPointerBackend>();
+    WatchPageVisibility([raw = w.get()](bool hidden) { raw->SetPaused(hidden); });
     return w;
 }
 
 Window::~Window() {
+    WatchPageVisibility(nullptr);
     if (context_)
         SDL_GL_DeleteContext(context_);
     if (window_)

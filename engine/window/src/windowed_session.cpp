@@ -2,20 +2,24 @@
 
 #include <algorithm>
 #include <future>
-#include <thread>
 
 #include "engine/audio/audio_backend.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/window/mixer_audio.h"
 #include "engine/window/rumble.h"
+#include "page.h"
 
 namespace engine::window {
 namespace {
 
 // Longest sleep of a paused app between looks at its events.
 constexpr int kPausedWaitMilliseconds = 50;
+// A phone's vibration takes a duration only.
+constexpr int kLightVibrationMilliseconds = 15;
+constexpr int kMediumVibrationMilliseconds = 30;
 
 }  // namespace
 
@@ -44,9 +48,9 @@ std::unique_ptr<WindowedSession> WindowedSession::Start(const WindowSettings& se
     else
         log::Debug("haptics: " + noRumble);
     // Started last: no other SDL subsystem may start while the audio one does.
-    s->audioOpening_ = std::async(std::launch::async, [] {
+    s->audioOpening_ = RunAside([raw = s.get()] {
         std::string note;
-        return OpenAudio(note);
+        raw->openedAudio_ = OpenAudio(note);
     });
     s->lastFrame_ = s->lastPresent_ = std::chrono::steady_clock::now();
     log::HoldMilestonesForFrames(true);
@@ -70,9 +74,17 @@ void WindowedSession::SetHaptics(services::LocalHaptics* haptics) {
     if (haptics_)
         haptics_->SetPulseSink({});
     haptics_ = haptics;
-    if (haptics_ && rumble_)
+    if (!haptics_)
+        return;
+    if (rumble_) {
         haptics_->SetPulseSink(
             [rumble = rumble_.get()](services::HapticImpact impact) { return rumble->Play(impact); });
+    } else if (CanVibrate()) {
+        haptics_->SetPulseSink([](services::HapticImpact impact) {
+            return Vibrate(impact == services::HapticImpact::Light ? kLightVibrationMilliseconds
+                                                                   : kMediumVibrationMilliseconds);
+        });
+    }
 }
 
 void WindowedSession::FitToWindow() {
@@ -81,13 +93,15 @@ void WindowedSession::FitToWindow() {
 }
 
 void WindowedSession::WaitForAudio() {
-    if (audioOpening_.valid())
-        Audio::SetBackend(audioOpening_.get());
+    if (!audioOpening_.valid())
+        return;
+    audioOpening_.get();
+    Audio::SetBackend(std::move(openedAudio_));
 }
 
 void WindowedSession::InstallAudioOnceOpen() {
     if (audioOpening_.valid() && audioOpening_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-        Audio::SetBackend(audioOpening_.get());
+        WaitForAudio();
 }
 
 void WindowedSession::OnPause(bool paused) {
@@ -118,7 +132,9 @@ bool WindowedSession::BeginFrame() {
 }
 
 void WindowedSession::WaitWhilePaused() {
-    window_->WaitForEvents(kPausedWaitMilliseconds);
+    // A page is called again at its next animation frame; waiting here would only freeze it.
+    if (!FramesFromPage())
+        window_->WaitForEvents(kPausedWaitMilliseconds);
 }
 
 void WindowedSession::EndFrame() {
@@ -131,7 +147,7 @@ void WindowedSession::EndFrame() {
     if (targetFrameRate_ > 0) {
         const auto slot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(1.0 / targetFrameRate_));
-        std::this_thread::sleep_until(lastPresent_ + slot);
+        WaitForFrameSlot(lastPresent_ + slot);
     }
     lastPresent_ = std::chrono::steady_clock::now();
 }

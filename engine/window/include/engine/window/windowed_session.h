@@ -50,7 +50,8 @@ class WindowedSession {
     /// frame after a pause covers one frame of the target rate, not the time away.
     float frameSeconds() const { return frameSeconds_; }
     /// Sleeps until a window event arrives or a short while has passed: the loop's turn while the
-    /// app is paused, so that the window stays responsive without drawing or spinning.
+    /// app is paused, so that the window stays responsive without drawing or spinning; in a page,
+    /// whose animation frames pace the loop, returns at once.
     void WaitWhilePaused();
     /// Writes the frame just drawn as a PNG; call between RunFrame and EndFrame.
     bool Screenshot(const std::filesystem::path& path, std::string& error) {
@@ -72,7 +73,8 @@ class WindowedSession {
     std::shared_ptr<GlRenderer> renderer_;
     std::shared_ptr<AdOverlay> overlay_;
     std::unique_ptr<Rumble> rumble_;
-    std::future<std::shared_ptr<AudioBackend>> audioOpening_;
+    std::future<void> audioOpening_;
+    std::shared_ptr<AudioBackend> openedAudio_;
     services::LocalHaptics* haptics_ = nullptr;
     int targetFrameRate_ = 60;
     float frameSeconds_ = 1.0f / 60.0f;

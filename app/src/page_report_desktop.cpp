@@ -1,0 +1,3 @@
+#include "app/page_report.h"
+
+void ShowReportToPage(std::function<std::string()>) {}
