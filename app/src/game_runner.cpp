@@ -287,8 +287,10 @@ int RunGame(const ProgramOptions& options) {
         }
         run->window->SetAdNetwork(standIns->ads.get());
         run->window->SetHaptics(standIns->haptics.get());
-        if (options.audioLockstep)
+        if (options.audioLockstep) {
+            run->window->WaitForAudio();
             engine::window::HoldAudioToGameTime();
+        }
         UrlOpener::SetHandler([](const std::string& url) {
             std::string why;
             if (!engine::window::OpenUrl(url, why))

@@ -10,6 +10,10 @@ int RunFrameLoop(std::function<bool()> frame, std::function<int()> finish) {
     return finish();
 }
 
+std::future<void> RunAside(std::function<void()> work) {
+    return std::async(std::launch::async, std::move(work));
+}
+
 void WaitForFrameSlot(std::chrono::steady_clock::time_point until) {
     std::this_thread::sleep_until(until);
 }

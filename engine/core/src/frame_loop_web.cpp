@@ -33,6 +33,13 @@ int RunFrameLoop(std::function<bool()> frame, std::function<int()> finish) {
     return 0;
 }
 
+std::future<void> RunAside(std::function<void()> work) {
+    std::promise<void> done;
+    work();
+    done.set_value();
+    return done.get_future();
+}
+
 void WaitForFrameSlot(std::chrono::steady_clock::time_point) {
     // The next animation frame comes when the display is ready; sleeping would only block the page.
 }

@@ -1,6 +1,7 @@
 #include "engine/window/windowed_session.h"
 
 #include <algorithm>
+#include <future>
 
 #include "engine/audio/audio_backend.h"
 #include "engine/core/engine.h"
@@ -40,19 +41,26 @@ std::unique_ptr<WindowedSession> WindowedSession::Start(const WindowSettings& se
     Input::Install();
     Input::SetBackend(s->overlay_);
     SetRenderer(s->renderer_);
-    std::string note;
-    Audio::SetBackend(OpenAudio(note));
     std::string noRumble;
     s->rumble_ = Rumble::Open(noRumble);
     if (s->rumble_)
         log::Info("haptics: rumble on " + s->rumble_->name());
     else
         log::Debug("haptics: " + noRumble);
+    // Started last: no other SDL subsystem may start while the audio one does.
+    s->audioOpening_ = RunAside([raw = s.get()] {
+        std::string note;
+        raw->openedAudio_ = OpenAudio(note);
+    });
     s->lastFrame_ = s->lastPresent_ = std::chrono::steady_clock::now();
+    log::HoldMilestonesForFrames(true);
     return s;
 }
 
 WindowedSession::~WindowedSession() {
+    // Installed so that it closes below, with the other backends, while SDL is still up.
+    WaitForAudio();
+    log::HoldMilestonesForFrames(false);
     SetHaptics(nullptr);
     SetRenderer(nullptr);
     Input::SetBackend(nullptr);
@@ -84,7 +92,21 @@ void WindowedSession::FitToWindow() {
     renderer_->SetDrawable(window_->drawableSize());
 }
 
+void WindowedSession::WaitForAudio() {
+    if (!audioOpening_.valid())
+        return;
+    audioOpening_.get();
+    Audio::SetBackend(std::move(openedAudio_));
+}
+
+void WindowedSession::InstallAudioOnceOpen() {
+    if (audioOpening_.valid() && audioOpening_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        WaitForAudio();
+}
+
 void WindowedSession::OnPause(bool paused) {
+    // The mixer cannot be held while it is still opening.
+    WaitForAudio();
     engine().SetPaused(paused);
     PauseAudio(paused);
     if (!paused)
@@ -94,6 +116,7 @@ void WindowedSession::OnPause(bool paused) {
 bool WindowedSession::BeginFrame() {
     if (!window_->PumpEvents())
         return false;
+    InstallAudioOnceOpen();
     const auto now = std::chrono::steady_clock::now();
     if (resumed_) {
         // The time away belongs to no frame: the first one back is an ordinary one.
@@ -116,6 +139,11 @@ void WindowedSession::WaitWhilePaused() {
 
 void WindowedSession::EndFrame() {
     window_->Present();
+    if (!firstFrameShown_) {
+        firstFrameShown_ = true;
+        log::Milestone("first frame shown");
+    }
+    log::MilestonesShown();
     if (targetFrameRate_ > 0) {
         const auto slot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(1.0 / targetFrameRate_));

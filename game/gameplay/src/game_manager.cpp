@@ -7,6 +7,7 @@
 #include "engine/content/resources.h"
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
@@ -133,6 +134,7 @@ void GameManager::Start() {
     SetLevel(true);
     RayPinsPause = true;
     SoundManager::GetInstance().PlayMusic();
+    engine::log::Milestone("home screen ready");
 }
 
 void GameManager::Update() {

@@ -368,12 +368,20 @@ GLuint GlRenderer::Impl::MakeTexture(const gl::Picture& picture, bool mipmaps) {
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                   picture.rgba.data());
+    if (mipmaps) {
+        gl::Picture level = gl::HalfSize(picture);
+        for (GLint index = 1;; ++index) {
+            gl.TexImage2D(GL_TEXTURE_2D, index, GL_RGBA, level.width, level.height, 0, GL_RGBA,
+                          GL_UNSIGNED_BYTE, level.rgba.data());
+            if (level.width == 1 && level.height == 1)
+                break;
+            level = gl::HalfSize(level);
+        }
+    }
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    if (mipmaps)
-        gl.GenerateMipmap(GL_TEXTURE_2D);
     return texture;
 }
 

@@ -15,9 +15,29 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
 #include <cstring>
 
 namespace engine::gl {
+
+Picture HalfSize(const Picture& picture) {
+    Picture half{std::max(1, picture.width / 2), std::max(1, picture.height / 2), {}};
+    half.rgba.resize(static_cast<std::size_t>(half.width) * half.height * 4);
+    const auto at = [&picture](int x, int y, int c) -> unsigned {
+        x = std::min(x, picture.width - 1);
+        y = std::min(y, picture.height - 1);
+        return picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4 + c];
+    };
+    for (int y = 0; y < half.height; ++y)
+        for (int x = 0; x < half.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const unsigned sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
+                                     at(2 * x + 1, 2 * y + 1, c);
+                half.rgba[(static_cast<std::size_t>(y) * half.width + x) * 4 + c] =
+                    static_cast<std::uint8_t>((sum + 2) / 4);
+            }
+    return half;
+}
 
 bool ReadPng(const std::filesystem::path& path, Picture& out) {
     int w = 0, h = 0, channels = 0;

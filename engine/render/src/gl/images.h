@@ -13,6 +13,11 @@ struct Picture {
     std::vector<std::uint8_t> rgba;
 };
 
+// The next mipmap level: half the size (at least 1), each texel the mean of the 2 x 2 texels
+// under it (the last row or column repeated where a side is odd). Mips are made here rather than
+// by glGenerateMipmap, whose first call costs a software rasteriser tens of milliseconds.
+Picture HalfSize(const Picture& picture);
+
 // Reads a PNG file; false when it is missing or not a picture.
 bool ReadPng(const std::filesystem::path& path, Picture& out);
 // Writes a PNG file; false when it cannot be written.

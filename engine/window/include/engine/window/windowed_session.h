@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 
+#include "engine/audio/audio_backend.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/services/ad_network.h"
 #include "engine/services/local_haptics.h"
@@ -24,8 +26,9 @@ class Rumble;
 /// Screenshot, EndFrame.
 class WindowedSession {
   public:
-    /// Opens the window and installs renderer, input and audio; nullptr with `error` set when
-    /// no GL context can be made.
+    /// Opens the window and installs renderer and input; nullptr with `error` set when no GL
+    /// context can be made. The audio device opens aside, since finding none can take a tenth of a
+    /// second: the game is silent until it is there.
     static std::unique_ptr<WindowedSession> Start(const WindowSettings& settings, std::string& error);
     /// Puts back the null renderer's absence, no pointer backend and silent audio, then closes.
     ~WindowedSession();
@@ -41,6 +44,8 @@ class WindowedSession {
 
     /// Handles window events and prepares the overlay; false once the player asked to quit.
     bool BeginFrame();
+    /// Waits until the audio device has opened (or failed to) and installs it.
+    void WaitForAudio();
     /// Seconds the coming frame covers: wall time since the last frame, at most 0.1 s; the first
     /// frame after a pause covers one frame of the target rate, not the time away.
     float frameSeconds() const { return frameSeconds_; }
@@ -62,15 +67,19 @@ class WindowedSession {
     WindowedSession() = default;
     void FitToWindow();
     void OnPause(bool paused);
+    void InstallAudioOnceOpen();
 
     std::unique_ptr<Window> window_;
     std::shared_ptr<GlRenderer> renderer_;
     std::shared_ptr<AdOverlay> overlay_;
     std::unique_ptr<Rumble> rumble_;
+    std::future<void> audioOpening_;
+    std::shared_ptr<AudioBackend> openedAudio_;
     services::LocalHaptics* haptics_ = nullptr;
     int targetFrameRate_ = 60;
     float frameSeconds_ = 1.0f / 60.0f;
     bool resumed_ = false;
+    bool firstFrameShown_ = false;
     std::chrono::steady_clock::time_point lastFrame_{};
     std::chrono::steady_clock::time_point lastPresent_{};
 };
