@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/outbox/outbox.h"
 #include "maker_server_process.h"
 
@@ -43,7 +44,7 @@ void BM_Post(benchmark::State& state) {
     MakerServerProcess server;
     server.Stop();
     testing_support::TempDir dir;
-    engine::Engine::ResetForTests();
+    engine::ResetProcessState();
     engine::OutboxSettings settings;
     settings.firstRetry = std::chrono::minutes(10);
     settings.longestRetry = settings.firstRetry;
@@ -63,7 +64,7 @@ void BM_Deliver(benchmark::State& state) {
         return;
     }
     testing_support::TempDir dir;
-    engine::Engine::ResetForTests();
+    engine::ResetProcessState();
     auto outbox = engine::Outbox::Create(dir.path() / "outbox.sqlite3");
     const net::Request request = Event(server, static_cast<std::size_t>(state.range(0)));
     Clock::duration longest{};

@@ -7,6 +7,7 @@
 #include "engine/content/resources.h"
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
@@ -45,6 +46,7 @@ void GameManager::ResetForTests() {
     instance_ = nullptr;
     RayPinsPause = false;
 }
+const engine::ResetHook kResetGameManager{engine::ResetStage::Game, &GameManager::ResetForTests};
 
 namespace {
 

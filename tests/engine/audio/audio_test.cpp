@@ -14,6 +14,7 @@
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 
 using engine::Audio;
 using engine::AudioClip;
@@ -147,16 +148,12 @@ TEST(WavTest, MalformedFilesAreRejectedWithTheReason) {
 class AudioSourceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Engine::ResetForTests();
-        Audio::ResetForTests();
+        engine::ResetProcessState();
         silent = std::make_shared<engine::SilentAudioBackend>();
         Audio::SetBackend(silent);
         clip = std::make_shared<AudioClip>(22050, 1, std::vector<std::int16_t>(11025));  // 0.5 s
     }
-    void TearDown() override {
-        Audio::ResetForTests();
-        Engine::ResetForTests();
-    }
+    void TearDown() override { engine::ResetProcessState(); }
     AudioSource* OneShot(const char* name) {
         auto* source = engine::engine().CreateGameObject(name)->AddComponent<AudioSource>();
         source->SetClip(clip);
@@ -231,7 +228,7 @@ class AudioContentTest : public AudioSourceTest {
     }
     void TearDown() override {
         std::filesystem::remove_all(dir);
-        content::Resources::ResetForTests();
+        engine::ResetProcessState();
         AudioSourceTest::TearDown();
     }
     void WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {

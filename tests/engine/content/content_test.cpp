@@ -8,6 +8,7 @@
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 
 using engine::Engine;
 namespace content = engine::content;
@@ -24,7 +25,7 @@ class Spin : public engine::ComponentOf<Spin> {
 class ContentTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Engine::ResetForTests();
+        engine::ResetProcessState();
         Engine::Instance().tags().DefineLayer(8, "Pin");
         content::RegisterComponent("Spin", [](const content::Properties& p) {
             auto spin = std::make_unique<Spin>();
@@ -38,8 +39,7 @@ class ContentTest : public ::testing::Test {
     }
     void TearDown() override {
         std::filesystem::remove_all(dir);
-        content::Resources::ResetForTests();
-        Engine::ResetForTests();
+        engine::ResetProcessState();
     }
     std::filesystem::path Write(const std::string& name, const std::string& text) {
         const auto file = dir / name;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "maker_server_process.h"
 #include "support/timing.h"
 
@@ -32,8 +33,8 @@ std::string NumberedLines(std::size_t bytes) {
 
 class HttpTest : public ::testing::Test {
   protected:
-    void SetUp() override { Engine::ResetForTests(); }
-    void TearDown() override { Engine::ResetForTests(); }
+    void SetUp() override { engine::ResetProcessState(); }
+    void TearDown() override { engine::ResetProcessState(); }
 
     static net::Request Post(const MakerServerProcess& server, const std::string& path, std::string body) {
         net::Request r;
@@ -267,7 +268,7 @@ TEST_F(HttpTest, EngineFramesAdvanceRequestsAlsoAfterAnEngineReset) {
                                                 [&completed](const net::Response&) { ++completed; });
         PumpUntil([&] { return completed > 0; }, [] { engine::engine().RunFrame(1.0f / 60.0f); });
         EXPECT_EQ(completed, 1) << "round " << round;
-        Engine::ResetForTests();
+        Engine::Shutdown();
     }
 }
 

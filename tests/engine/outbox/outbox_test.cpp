@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/net/maker_server_process.h"
 #include "engine/prefs/log_capture.h"
 #include "support/timing.h"
@@ -92,8 +93,8 @@ struct Calls {
 
 class OutboxTest : public ::testing::Test {
   protected:
-    void SetUp() override { engine::Engine::ResetForTests(); }
-    void TearDown() override { engine::Engine::ResetForTests(); }
+    void SetUp() override { engine::ResetProcessState(); }
+    void TearDown() override { engine::ResetProcessState(); }
 
     fs::path file() const { return dir_.path() / "outbox.sqlite3"; }
 

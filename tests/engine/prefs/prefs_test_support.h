@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 
 extern char** environ;
 
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 class PrefsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::ResetForTests();
+        engine::ResetProcessState();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
         for (char& c : name) {
@@ -37,7 +38,7 @@ class PrefsTest : public ::testing::Test {
     }
     void TearDown() override {
         fs::remove_all(dir_);
-        engine::Engine::ResetForTests();
+        engine::ResetProcessState();
     }
 
     fs::path File(const std::string& name = "prefs.sqlite3") const { return dir_ / name; }

@@ -7,6 +7,7 @@
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
@@ -30,7 +31,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 class RenderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Engine::ResetForTests();
+        engine::ResetProcessState();
         engine::SetRenderer(nullptr);
         engine::RegisterRenderComponents();
         dir = std::filesystem::temp_directory_path() / ("tumbrix-render-" + std::to_string(::getpid()));
@@ -43,9 +44,7 @@ class RenderTest : public ::testing::Test {
     }
     void TearDown() override {
         std::filesystem::remove_all(dir);
-        content::Resources::ResetForTests();
-        engine::SetRenderer(nullptr);
-        Engine::ResetForTests();
+        engine::ResetProcessState();
     }
     std::filesystem::path Write(const std::string& name, const std::string& text) {
         const auto file = dir / name;

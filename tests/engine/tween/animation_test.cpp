@@ -7,6 +7,7 @@
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_content.h"
 #include "engine/tween/tween.h"
@@ -29,8 +30,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 class AnimationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Engine::ResetForTests();
-        tween::ResetForTests();
+        engine::ResetProcessState();
         engine::RegisterUiComponents();
         engine::RegisterRenderComponents();
         engine::RegisterTweenComponents();
@@ -44,9 +44,7 @@ class AnimationTest : public ::testing::Test {
     }
     void TearDown() override {
         std::filesystem::remove_all(dir);
-        content::Resources::ResetForTests();
-        tween::ResetForTests();
-        Engine::ResetForTests();
+        engine::ResetProcessState();
     }
     std::filesystem::path Write(const std::string& name, const std::string& text) {
         const auto file = dir / name;

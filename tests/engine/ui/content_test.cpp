@@ -7,6 +7,7 @@
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/localization.h"
@@ -34,7 +35,7 @@ class UiContentTest : public UiTest {
     }
     void TearDown() override {
         std::filesystem::remove_all(dir);
-        content::Resources::ResetForTests();
+        engine::ResetProcessState();
         UiTest::TearDown();
     }
     std::filesystem::path Write(const std::string& name, const std::string& text) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/platform/android_bridge.h"
 #include "engine/platform/application.h"
 #include "engine/platform/deploy_config.h"
@@ -45,15 +46,7 @@ class BackendTest : public ::testing::Test {
             ::setenv(name.c_str(), value.c_str(), 1);
     }
 
-    static void Reset() {
-        NimboEventCall::ResetForTests();
-        NimboGameLogin::ResetForTests();
-        HTTPClient::ResetForTests();
-        engine::Engine::ResetForTests();
-        engine::platform::Deployment::ResetForTests();
-        engine::platform::Application::ResetForTests();
-        engine::platform::AndroidBridge::Install(nullptr);
-    }
+    static void Reset() { engine::ResetProcessState(); }
 
     /// Points both maker hosts at `server` with the test key and IV.
     static void UseServer(const testing_support::MakerServerProcess& server, bool withKey = true) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/core/reset.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/profile/game_config.h"
 #include "game/profile/keys_helper.h"
@@ -19,18 +20,15 @@ class UserInfoTest : public ::testing::Test {
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() / ("tumbrix-profile-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
-        engine::PlayerPrefs::ResetForTests();
-        UserInfo::ResetForTests();
+        engine::ResetProcessState();
     }
     void TearDown() override {
-        UserInfo::ResetForTests();
-        engine::PlayerPrefs::ResetForTests();
+        engine::ResetProcessState();
         std::filesystem::remove_all(dir);
     }
     // A restart of the app: a fresh profile over the same store file.
     void Restart() {
-        UserInfo::ResetForTests();
-        engine::PlayerPrefs::ResetForTests();
+        engine::ResetProcessState();
         engine::PlayerPrefs::Open(dir);
     }
     std::filesystem::path dir;

@@ -18,12 +18,10 @@ class SaveErrorTest : public ScreensTest {
   protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        UISaveError::ResetForTests();
         fs::remove_all(dir);
         strip = Child(stage, "UISaveError", false);
     }
     void TearDown() override {
-        UISaveError::ResetForTests();
         ScreensTest::TearDown();
         fs::remove_all(dir);
     }
