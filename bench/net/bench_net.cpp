@@ -22,13 +22,13 @@
 #include "engine/core/engine.h"
 #include "engine/core/reset.h"
 #include "engine/net/http.h"
-#include "maker_server_process.h"
+#include "support/maker_server.h"
 
 namespace {
 
 namespace net = engine::net;
 using Clock = std::chrono::steady_clock;
-using testing_support::MakerServerProcess;
+using test_support::MakerServerProcess;
 
 constexpr auto kFrame = std::chrono::microseconds(16'667);
 

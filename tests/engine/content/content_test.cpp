@@ -9,6 +9,7 @@
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
 #include "engine/core/reset.h"
+#include "support/content_folder.h"
 
 using engine::Engine;
 namespace content = engine::content;
@@ -22,7 +23,7 @@ class Spin : public engine::ComponentOf<Spin> {
     std::string label;
 };
 
-class ContentTest : public ::testing::Test {
+class ContentTest : public ::testing::Test, protected test_support::ContentFolder {
   protected:
     void SetUp() override {
         engine::ResetProcessState();
@@ -34,19 +35,8 @@ class ContentTest : public ::testing::Test {
             spin->label = p.String("label", "");
             return spin;
         });
-        dir = std::filesystem::temp_directory_path() / ("tumbrix-content-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir / "Prefab");
     }
-    void TearDown() override {
-        std::filesystem::remove_all(dir);
-        engine::ResetProcessState();
-    }
-    std::filesystem::path Write(const std::string& name, const std::string& text) {
-        const auto file = dir / name;
-        std::ofstream(file) << text;
-        return file;
-    }
-    std::filesystem::path dir;
+    void TearDown() override { engine::ResetProcessState(); }
 };
 
 TEST_F(ContentTest, SceneFileBuildsObjectsWithComponentsAndProperties) {

@@ -6,10 +6,10 @@
 
 #include "engine/core/reset.h"
 #include "engine/platform/application.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace platform = engine::platform;
-using testing_support::TempDir;
+using test_support::TempDir;
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "game/backend/nimbo_event_call.h"
 #include "game/backend/nimbo_game_login.h"
 #include "game/backend/phone_info.h"
-#include "maker_server_process.h"
+#include "support/maker_server.h"
 
 class BackendTest : public ::testing::Test {
   protected:
@@ -49,13 +49,13 @@ class BackendTest : public ::testing::Test {
     static void Reset() { engine::ResetProcessState(); }
 
     /// Points both maker hosts at `server` with the test key and IV.
-    static void UseServer(const testing_support::MakerServerProcess& server, bool withKey = true) {
+    static void UseServer(const test_support::MakerServerProcess& server, bool withKey = true) {
         engine::platform::DeployConfig config = engine::platform::Deployment::Current();
         config.eventHost = server.hostAndPort();
         config.loginHost = server.hostAndPort();
         config.caFile = server.certFile();
-        config.aesKey = withKey ? testing_support::kTestAesKey : "";
-        config.aesIv = withKey ? testing_support::kTestAesIv : "";
+        config.aesKey = withKey ? test_support::kTestAesKey : "";
+        config.aesIv = withKey ? test_support::kTestAesIv : "";
         engine::platform::Deployment::Set(config);
     }
 
@@ -65,13 +65,13 @@ class BackendTest : public ::testing::Test {
     /// Runs frames (with a short real pause) until `done` or `limit`.
     static bool FramesUntil(const std::function<bool()>& done,
                             std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        return testing_support::PumpUntil(
+        return test_support::PumpUntil(
             done, [] { Frame(); }, limit);
     }
 
     /// Runs frames for `span` of real time.
     static void FramesFor(std::chrono::milliseconds span) {
-        testing_support::PumpUntil([] { return false; }, [] { Frame(); }, span);
+        test_support::PumpUntil([] { return false; }, [] { Frame(); }, span);
     }
 
     static std::string Quoted(const std::string& text) { return nlohmann::json(text).dump(); }
@@ -112,6 +112,6 @@ class BackendTest : public ::testing::Test {
                "}";
     }
 
-    testing_support::TempDir data_;
+    test_support::TempDir data_;
     std::vector<std::pair<std::string, std::string>> savedEnv_;
 };
