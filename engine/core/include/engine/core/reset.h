@@ -2,9 +2,9 @@
 
 namespace engine {
 
-/// The order in which the hooks run: the game's state first, then the engine's services and
-/// slots, and the engine's objects last, so that nothing dropped earlier is rebuilt by a late
-/// `OnDestroy`. Hooks of one stage must not depend on each other.
+/// The order in which the hooks run: the game's state first, while the objects it points into
+/// still exist, then the engine's services and slots, and the engine's objects last. Hooks of one
+/// stage must not depend on each other.
 enum class ResetStage { Game, Services, Engine };
 
 /// Registers a way to drop one piece of process-wide state (a singleton, a static slot). Define one
