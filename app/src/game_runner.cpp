@@ -22,6 +22,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/frame_loop.h"
 #include "engine/core/log.h"
+#include "engine/core/reset.h"
 #include "engine/input/input.h"
 #include "engine/outbox/outbox.h"
 #include "engine/physics/physics_world.h"
@@ -53,6 +54,7 @@ std::atomic<bool> gStop{false};
 void OnSignal(int) {
     gStop = true;
 }
+const engine::ResetHook kResetStop{engine::ResetStage::Game, [] { gStop = false; }};
 
 [[noreturn]] void StopForBadContent() {
     spdlog::shutdown();

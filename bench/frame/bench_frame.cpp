@@ -23,6 +23,7 @@
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/reset.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -120,7 +121,7 @@ void BuildScene() {
 
 void RunFrames(benchmark::State& state, engine::Renderer& renderer, engine::window::Window* window,
                engine::GlRenderer* gl) {
-    engine::Engine::ResetForTests();
+    engine::ResetProcessState();
     BuildScene();
     engine::PhysicsWorld world;
     bench::TimedPhysics physics(world);
@@ -160,7 +161,7 @@ void RunFrames(benchmark::State& state, engine::Renderer& renderer, engine::wind
     }
     engine::SetRenderer(nullptr);
     engine::engine().SetPhysics(nullptr);
-    engine::Engine::ResetForTests();
+    engine::ResetProcessState();
 }
 
 void BM_FrameHeadless(benchmark::State& state) {

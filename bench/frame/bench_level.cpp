@@ -34,6 +34,7 @@
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/application.h"
@@ -100,7 +101,7 @@ void RunLevel(benchmark::State& state, std::optional<bench::Display> display) {
         state.SkipWithError(error.c_str());
         return;
     }
-    ResetGameSingletons();
+    engine::ResetProcessState();
     const auto dataDir =
         std::filesystem::temp_directory_path() / ("tumbrix-bench-level-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dataDir);
@@ -195,8 +196,7 @@ void RunLevel(benchmark::State& state, std::optional<bench::Display> display) {
     engine::SetRenderer(nullptr);
     window.reset();
     engine::engine().SetPhysics(nullptr);
-    ResetGameSingletons();
-    engine::PlayerPrefs::ResetForTests();
+    engine::ResetProcessState();
     std::filesystem::remove_all(dataDir);
 }
 

@@ -20,14 +20,15 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/net/http.h"
-#include "maker_server_process.h"
+#include "support/maker_server.h"
 
 namespace {
 
 namespace net = engine::net;
 using Clock = std::chrono::steady_clock;
-using testing_support::MakerServerProcess;
+using test_support::MakerServerProcess;
 
 constexpr auto kFrame = std::chrono::microseconds(16'667);
 
@@ -45,7 +46,7 @@ std::chrono::nanoseconds ThreadCpuTime() {
 void PollUntilDone(benchmark::State& state, const MakerServerProcess& server) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const auto limit = static_cast<std::size_t>(state.range(1));
-    engine::Engine::ResetForTests();
+    engine::ResetProcessState();
     Clock::duration longest{};
     std::chrono::nanoseconds longestCpu{};
     Clock::duration total{};

@@ -15,14 +15,15 @@
 #include <thread>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/outbox/outbox.h"
-#include "maker_server_process.h"
+#include "support/maker_server.h"
 
 namespace {
 
 namespace net = engine::net;
 using Clock = std::chrono::steady_clock;
-using testing_support::MakerServerProcess;
+using test_support::MakerServerProcess;
 
 constexpr auto kFrame = std::chrono::microseconds(16'667);
 
@@ -42,8 +43,8 @@ net::Request Event(const MakerServerProcess& server, std::size_t bytes) {
 void BM_Post(benchmark::State& state) {
     MakerServerProcess server;
     server.Stop();
-    testing_support::TempDir dir;
-    engine::Engine::ResetForTests();
+    test_support::TempDir dir;
+    engine::ResetProcessState();
     engine::OutboxSettings settings;
     settings.firstRetry = std::chrono::minutes(10);
     settings.longestRetry = settings.firstRetry;
@@ -62,8 +63,8 @@ void BM_Deliver(benchmark::State& state) {
         state.SkipWithError("the dev server did not start");
         return;
     }
-    testing_support::TempDir dir;
-    engine::Engine::ResetForTests();
+    test_support::TempDir dir;
+    engine::ResetProcessState();
     auto outbox = engine::Outbox::Create(dir.path() / "outbox.sqlite3");
     const net::Request request = Event(server, static_cast<std::size_t>(state.range(0)));
     Clock::duration longest{};

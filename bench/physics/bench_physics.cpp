@@ -29,6 +29,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/reset.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
@@ -141,14 +142,14 @@ void RunLayer(benchmark::State& state, const engine::PhysicsSettings& settings) 
     const Layout layout(static_cast<int>(state.range(0)));
     Totals totals;
     for (auto _ : state) {
-        engine::Engine::ResetForTests();
+        engine::ResetProcessState();
         auto world = std::make_unique<engine::PhysicsWorld>(settings);
         BuildLayerScene(layout);
         Timeline timeline;
         timeline.Run([&] { world->FixedStep(kDt); }, [&] { return world->awakeBodyCount(); });
         state.SetIterationTime(timeline.total);
         totals.Add(timeline);
-        engine::Engine::ResetForTests();
+        engine::ResetProcessState();
     }
     totals.Report(state);
 }
@@ -172,7 +173,7 @@ void BM_LayerUnguarded(benchmark::State& state) {
 
 void BM_LayerBlast(benchmark::State& state) {
     using namespace engine;
-    Engine::ResetForTests();
+    engine::ResetProcessState();
     auto world = std::make_unique<PhysicsWorld>();
     const Layout layout(161);
     BuildLayerScene(layout);
@@ -193,7 +194,7 @@ void BM_LayerBlast(benchmark::State& state) {
     benchmark::DoNotOptimize(total);
     state.counters["hits"] =
         benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
-    Engine::ResetForTests();
+    engine::ResetProcessState();
 }
 
 // The smallest ball of the game thrown at 20 units/s at a wall 0.1 thick, 64 at a time, 50 steps:
@@ -206,7 +207,7 @@ void RunFastBalls(benchmark::State& state, bool continuous, int substeps) {
     double seconds = 0;
     double through = 0;
     for (auto _ : state) {
-        Engine::ResetForTests();
+        engine::ResetProcessState();
         auto world = std::make_unique<PhysicsWorld>(settings);
         GameObject* wall = Engine::Instance().CreateGameObject("Wall");
         wall->transform().SetLocalPosition({1.0f, 0, 0});
@@ -233,7 +234,7 @@ void RunFastBalls(benchmark::State& state, bool continuous, int substeps) {
         seconds += total;
         for (GameObject* ball : balls)
             through += ball->transform().position().x > 1.0f ? 1 : 0;
-        Engine::ResetForTests();
+        engine::ResetProcessState();
     }
     state.counters["step_us"] = seconds / (static_cast<double>(state.iterations()) * 50) * 1e6;
     state.counters["through"] = benchmark::Counter(through, benchmark::Counter::kAvgIterations);
@@ -411,7 +412,7 @@ void BM_LayerOverRaw(benchmark::State& state) {
     double raw = 0;
     double layer = 0;
     for (auto _ : state) {
-        engine::Engine::ResetForTests();
+        engine::ResetProcessState();
         auto world = std::make_unique<engine::PhysicsWorld>();
         BuildLayerScene(layout);
         auto scene = std::make_unique<RawScene>(true);
@@ -432,7 +433,7 @@ void BM_LayerOverRaw(benchmark::State& state) {
         raw += rawRun;
         layer += layerRun;
         scene.reset();
-        engine::Engine::ResetForTests();
+        engine::ResetProcessState();
     }
     const double steps = static_cast<double>(state.iterations()) * kSteps;
     state.counters["raw_us"] = raw / steps * 1e6;

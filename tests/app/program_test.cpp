@@ -72,13 +72,8 @@ TEST(OptionsTest, RefusesTimesARunCannotReach) {
 
 class ProgramTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("tumbrix-program-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
+    test_support::TempDir folder{"tumbrix-program"};
+    const std::filesystem::path dir = folder.path();
 };
 
 TEST_F(ProgramTest, HelpVersionAndAHeadlessRun) {

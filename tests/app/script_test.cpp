@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/input/input.h"
 
 namespace {
@@ -128,14 +129,10 @@ class FakeHost : public ScriptHost {
 class ScriptRunnerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::ResetForTests();
-        engine::Input::ResetForTests();
+        engine::ResetProcessState();
         engine::Input::Install();
     }
-    void TearDown() override {
-        engine::Input::ResetForTests();
-        engine::Engine::ResetForTests();
-    }
+    void TearDown() override { engine::ResetProcessState(); }
     // Runs frames of 0.25 s, stepping the runner in each; records the frames with a press.
     void Run(ScriptRunner& runner, int frames) {
         for (int i = 0; i < frames && !runner.finished() && !runner.failed(); ++i) {

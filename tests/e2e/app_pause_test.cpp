@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -10,9 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/program_runner.h"
-
-extern char** environ;
 
 using nlohmann::json;
 using test_support::ReadFile;
@@ -81,12 +77,14 @@ class AppPauseTest : public ::testing::TestWithParam<bool> {
     // Plays `script` until the ad network has heard the pause, lets the app stay away a while,
     // then stops the program from outside: its report is the game as it stood in the background.
     Outcome StopWhileAway(const std::string& script) {
-        const std::string command = "exec env " + Environment() + " " + TUMBRIX_PROGRAM + " " +
-                                    Flags(script) + " > " + (dir.path() / "stopped.log").string() + " 2>&1";
-        const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            ADD_FAILURE() << "cannot start " << command;
+        std::vector<std::string> args = {"/usr/bin/env"};
+        std::istringstream words(Environment() + " " + TUMBRIX_PROGRAM + " " + Flags(script));
+        for (std::string w; words >> w;)
+            args.push_back(w);
+        const auto log = dir.path() / "stopped.log";
+        test_support::ChildProcess game;
+        if (!game.Start(std::move(args), log)) {
+            ADD_FAILURE() << "cannot start " << TUMBRIX_PROGRAM;
             return {};
         }
         const auto start = std::chrono::steady_clock::now();
@@ -94,10 +92,7 @@ class AppPauseTest : public ::testing::TestWithParam<bool> {
                std::chrono::steady_clock::now() - start < std::chrono::seconds(90))
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(std::chrono::seconds(kAwaySeconds));
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir.path() / "stopped.log");
+        EXPECT_EQ(game.Stop(std::chrono::minutes(2)), 0) << ReadFile(log);
         return Collect(std::chrono::steady_clock::now() - start);
     }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "engine/core/reset.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/profile/keys_helper.h"
 #include "support/program_runner.h"
@@ -41,7 +42,7 @@ TEST_P(LevelSolutionTest, StoredSolutionWinsInTheGame) {
     const auto data = dir.path() / "data";
     engine::PlayerPrefs::Open(data);
     engine::PlayerPrefs::SetInt(KeysHelper::KEY_PlayerLevel, level);
-    engine::PlayerPrefs::ResetForTests();
+    engine::ResetProcessState();
     WriteFile(dir.path() / "script.txt",
               "wait-until home\nclick UIHome/Bg\nwait-until gaming\nplay-solution\nwait-until result 40\n");
     const auto run = RunProgram(TUMBRIX_PROGRAM, "--headless --seed 3 --data-dir " + data.string() +

@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/net/maker_server_process.h"
 #include "support/headless_game.h"
+#include "support/maker_server.h"
 
 using nlohmann::json;
 using test_support::HeadlessGame;
-using testing_support::MakerServerProcess;
+using test_support::MakerServerProcess;
 using namespace std::chrono_literals;
 
 namespace {
@@ -41,8 +41,8 @@ std::string Settings(const MakerServerProcess& server) {
     return "[app]\npackage_id = \"com.example.tumbrix\"\n"
            "[maker]\nevent_host = \"" +
            server.hostAndPort() + "\"\nlogin_host = \"" + server.hostAndPort() + "\"\naes_key = \"" +
-           testing_support::kTestAesKey + "\"\naes_iv = \"" + testing_support::kTestAesIv +
-           "\"\nca_file = \"" + server.certFile().string() +
+           test_support::kTestAesKey + "\"\naes_iv = \"" + test_support::kTestAesIv + "\"\nca_file = \"" +
+           server.certFile().string() +
            "\"\n[backend]\ntitle_id = \"A1B2C\"\n[ads]\napp_key = \"1a2b3c4d5\"\n"
            "[attribution]\napp_guid = \"kotumbrix-e2e-5d1e0a\"\n";
 }

@@ -5,6 +5,7 @@
 #include <regex>
 #include <set>
 
+#include "engine/core/reset.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/profile/keys_helper.h"
 #include "support/program_runner.h"
@@ -25,7 +26,7 @@ class SeedTest : public ::testing::Test {
     void SetUp() override {
         engine::PlayerPrefs::Open(data);
         engine::PlayerPrefs::SetInt(KeysHelper::KEY_PlayerLevel, kBuiltInLevels + 1);
-        engine::PlayerPrefs::ResetForTests();
+        engine::ResetProcessState();
     }
 
     struct Launch {

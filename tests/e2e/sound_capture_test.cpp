@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/core/reset.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/profile/keys_helper.h"
 #include "support/program_runner.h"
@@ -161,7 +162,7 @@ class SoundCaptureTest : public ::testing::Test {
         engine::PlayerPrefs::SetInt(KeysHelper::KEY_PlayerLevel, level);
         engine::PlayerPrefs::SetInt(KeysHelper::KEY_SoundEnable, on.sound ? 1 : 0);
         engine::PlayerPrefs::SetInt(KeysHelper::KEY_MusicEnable, on.music ? 1 : 0);
-        engine::PlayerPrefs::ResetForTests();
+        engine::ResetProcessState();
         const auto raw = dir.path() / "sound.raw", report = dir.path() / "report.json",
                    scriptFile = dir.path() / "script.txt";
         WriteFile(scriptFile, script);

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/net/maker_server_process.h"
+#include "support/maker_server.h"
 #include "support/program_runner.h"
 
 using nlohmann::json;
+using test_support::MakerServerProcess;
 using test_support::ReadFile;
 using test_support::RunProgram;
 using test_support::TempDir;
 using test_support::WriteFile;
-using testing_support::MakerServerProcess;
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST_F(StartPathTest, AFreshInstallPostsOneLoginAndEveryLaterEventCarriesTheAttr
               "[app]\npackage_id = \"com.example.tumbrix\"\n"
               "[maker]\nevent_host = \"" +
                   server.hostAndPort() + "\"\nlogin_host = \"" + server.hostAndPort() + "\"\naes_key = \"" +
-                  testing_support::kTestAesKey + "\"\naes_iv = \"" + testing_support::kTestAesIv +
+                  test_support::kTestAesKey + "\"\naes_iv = \"" + test_support::kTestAesIv +
                   "\"\nca_file = \"" + server.certFile().string() +
                   "\"\n"
                   "[backend]\ntitle_id = \"A1B2C\"\n[ads]\napp_key = \"1a2b3c4d5\"\n"
@@ -144,7 +144,7 @@ TEST_F(StartPathTest, AFreshInstallPostsOneLoginAndEveryLaterEventCarriesTheAttr
     })) << "the session opens before the attribution arrives";
 
     for (const std::string& secret :
-         {guid, std::string(testing_support::kTestAesKey), ids["push_token"].get<std::string>()}) {
+         {guid, std::string(test_support::kTestAesKey), ids["push_token"].get<std::string>()}) {
         EXPECT_EQ(run.output.find(secret), std::string::npos) << "logged: " << secret;
     }
     EXPECT_EQ(run.output.find("[warning]"), std::string::npos) << run.output;

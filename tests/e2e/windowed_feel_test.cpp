@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/reset.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/gameplay/game_zone.h"
 #include "game/profile/keys_helper.h"
@@ -41,7 +42,7 @@ class WindowedFeelTest : public ::testing::Test {
     void StoreLevel(int level) const {
         engine::PlayerPrefs::Open(data());
         engine::PlayerPrefs::SetInt(KeysHelper::KEY_PlayerLevel, level);
-        engine::PlayerPrefs::ResetForTests();
+        engine::ResetProcessState();
     }
 
     // Runs the script from the home screen into the level stored; its report in `report`.

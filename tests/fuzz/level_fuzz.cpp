@@ -4,6 +4,7 @@
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "fuzz_input.h"
 #include "game/gameplay/level_builder.h"
 #include "game/startup/game_content.h"
@@ -14,7 +15,7 @@ namespace {
 const std::filesystem::path kContent = std::filesystem::path(TUMBRIX_SOURCE_DIR) / "content";
 
 void FreshEngine() {
-    engine::Engine::ResetForTests();
+    engine::ResetProcessState();
     std::string error;
     FUZZ_CHECK(
         engine::content::LoadTagsAndLayers(kContent / "ProjectSettings" / "TagsAndLayers.json", error));

@@ -1,11 +1,6 @@
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,9 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/program_runner.h"
-
-extern char** environ;
 
 namespace test_support {
 
@@ -56,44 +50,18 @@ class HeadlessGame {
         std::istringstream words(Arguments(report));
         for (std::string w; words >> w;)
             args.push_back(w);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const bool started =
-            posix_spawn(&pid_, TUMBRIX_PROGRAM, &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        if (!started)
-            pid_ = -1;
-        return started;
+        return process_.Start(std::move(args));
     }
     /// Kills the started process with SIGKILL; whether it was still running and died of it.
-    bool Kill() {
-        if (pid_ <= 0)
-            return false;
-        kill(pid_, SIGKILL);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    }
+    bool Kill() { return process_.Kill(); }
     /// Asks the started process to end, as a system shutting down would (SIGTERM), and waits for
     /// it; its report, or a JSON null when there is none.
     nlohmann::json Stop() {
-        if (pid_ <= 0)
+        if (!process_.running())
             return nullptr;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        exitCode_ = process_.Stop(std::chrono::minutes(2));
         return nlohmann::json::parse(ReadFile(ReportFile()), nullptr, false);
     }
-    ~HeadlessGame() { Kill(); }
 
     /// The int values the preferences file holds now, read beside the running game.
     std::map<std::string, int> StoredInts() const {
@@ -137,9 +105,9 @@ class HeadlessGame {
     }
 
     TempDir dir_;
+    ChildProcess process_;
     std::string output_;
     int exitCode_ = -1;
-    pid_t pid_ = -1;
 };
 
 }  // namespace test_support

@@ -4,6 +4,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 
 namespace engine {
 namespace {
@@ -50,5 +51,6 @@ void Audio::SetBackend(std::shared_ptr<AudioBackend> backend) {
 void Audio::ResetForTests() {
     Current() = std::make_shared<SilentAudioBackend>();
 }
+const ResetHook kResetAudio{ResetStage::Services, &Audio::ResetForTests};
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include "engine/content/object_file.h"
 #include "engine/core/log.h"
+#include "engine/core/reset.h"
 
 namespace engine::content {
 namespace {
@@ -116,6 +117,7 @@ void Resources::ReportError(const std::string& message) {
 void Resources::ResetForTests() {
     GetState() = State{};
 }
+const ResetHook kResetResources{ResetStage::Services, &Resources::ResetForTests};
 
 std::filesystem::path DefaultContentRoot() {
     if (const char* dir = std::getenv("TUMBRIX_CONTENT_DIR"); dir && *dir)

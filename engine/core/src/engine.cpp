@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/reset.h"
 
 namespace engine {
 namespace {
@@ -33,6 +34,7 @@ Engine& Engine::Instance() {
 void Engine::ResetForTests() {
     Shutdown();
 }
+const ResetHook kResetEngine{ResetStage::Engine, &Engine::ResetForTests};
 
 void Engine::Shutdown() {
     auto old = std::move(Storage());

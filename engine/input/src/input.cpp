@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 
 namespace engine {
 namespace {
@@ -140,6 +141,7 @@ void Input::Install() {
 void Input::ResetForTests() {
     GetState() = State{};
 }
+const ResetHook kResetInput{ResetStage::Services, &Input::ResetForTests};
 
 void ScriptedInput::Press(glm::vec2 canvasPoint) {
     Queue(PointerEvent::Kind::Down, canvasPoint);

@@ -7,6 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/reset.h"
 #include "outbox_file.h"
 
 namespace engine {
@@ -71,6 +72,7 @@ Outbox& Outbox::Get() {
 void Outbox::ResetForTests() {
     App().reset();
 }
+const ResetHook kResetOutbox{ResetStage::Services, &Outbox::ResetForTests};
 
 std::unique_ptr<Outbox> Outbox::InMemory(OutboxSettings settings) {
     return std::unique_ptr<Outbox>(new Outbox(nullptr, settings));

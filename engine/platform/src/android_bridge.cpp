@@ -1,5 +1,7 @@
 #include "engine/platform/android_bridge.h"
 
+#include "engine/core/reset.h"
+
 namespace engine::platform {
 namespace {
 
@@ -38,6 +40,7 @@ AndroidBridge& AndroidBridge::Current() {
 void AndroidBridge::Install(std::unique_ptr<AndroidBridge> bridge) {
     Installed() = bridge ? std::move(bridge) : std::make_unique<DesktopBridge>();
 }
+const ResetHook kResetAndroidBridge{ResetStage::Services, [] { AndroidBridge::Install(nullptr); }};
 
 JavaObject JavaObject::From(AndroidBridge& bridge, const JavaResult& result) {
     const auto* ref = std::get_if<JavaRef>(&result.value);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "engine/core/reset.h"
 #include "engine/platform/deploy_config.h"
 
 namespace engine::platform {
@@ -46,5 +47,6 @@ const std::string& Application::identifier() {
 void Application::ResetForTests() {
     Chosen().reset();
 }
+const ResetHook kResetApplication{ResetStage::Services, &Application::ResetForTests};
 
 }  // namespace engine::platform

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/core/reset.h"
 #include "engine/platform/application.h"
 
 namespace engine::platform {
@@ -257,5 +258,6 @@ DeployConfigLoad Deployment::LoadAtStart(const std::filesystem::path& configFile
 void Deployment::ResetForTests() {
     Holder() = {};
 }
+const ResetHook kResetDeployment{ResetStage::Services, &Deployment::ResetForTests};
 
 }  // namespace engine::platform

@@ -12,6 +12,7 @@
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/reset.h"
 #include "engine/crypto/hmac.h"
 #include "engine/crypto/random.h"
 #include "engine/platform/application.h"
@@ -182,6 +183,13 @@ std::string MakeDeviceId(const std::filesystem::path& root) {
     return std::string(32, '0');
 }
 
+std::map<std::filesystem::path, std::string>& MadeDeviceIds() {
+    static std::map<std::filesystem::path, std::string> made;
+    return made;
+}
+
+const ResetHook kResetDeviceIds{ResetStage::Services, [] { MadeDeviceIds().clear(); }};
+
 }  // namespace
 
 EnvLookup ProcessEnvironment() {
@@ -320,7 +328,7 @@ std::string DeviceId(const std::filesystem::path& root) {
     if (std::string kept = FirstLine(file); IsDeviceIdForm(kept))
         return kept;
     // Remembered for the process too, so an unwritable folder still gives one id per launch.
-    static std::map<std::filesystem::path, std::string> made;
+    std::map<std::filesystem::path, std::string>& made = MadeDeviceIds();
     if (auto it = made.find(file); it != made.end())
         return it->second;
     std::string id = MakeDeviceId(root);

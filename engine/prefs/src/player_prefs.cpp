@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/core/reset.h"
 #include "engine/prefs/prefs_store.h"
 
 namespace engine {
@@ -118,5 +119,6 @@ void PlayerPrefs::DeleteAll() {
 void PlayerPrefs::ResetForTests() {
     Current() = State{};
 }
+const ResetHook kResetPlayerPrefs{ResetStage::Services, &PlayerPrefs::ResetForTests};
 
 }  // namespace engine

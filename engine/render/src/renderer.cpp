@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/sprite_renderer.h"
@@ -18,6 +19,9 @@ State& GetState() {
     static State state;
     return state;
 }
+
+// The old frame hook stays with its engine but finds its token expired.
+const ResetHook kResetRenderer{ResetStage::Services, [] { GetState() = State{}; }};
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/reset.h"
 
 namespace engine::services {
 namespace {
@@ -59,6 +60,23 @@ nlohmann::json ReadIds(const std::filesystem::path& file, bool& damaged) {
     return ids;
 }
 
+// Ids the folder did not keep, so that it still gives one id per launch.
+struct UnkeptIds {
+    std::mutex mutex;
+    std::map<std::pair<std::filesystem::path, std::string>, std::string> ids;
+};
+
+UnkeptIds& Unkept() {
+    static UnkeptIds unkept;
+    return unkept;
+}
+
+const ResetHook kResetUnkeptIds{ResetStage::Services, [] {
+                                    UnkeptIds& unkept = Unkept();
+                                    const std::lock_guard<std::mutex> lock(unkept.mutex);
+                                    unkept.ids.clear();
+                                }};
+
 }  // namespace
 
 std::string RandomHex(int bytes) {
@@ -75,10 +93,9 @@ std::string RandomHex(int bytes) {
 
 std::string InstallId(const std::filesystem::path& dataDir, const std::string& key) {
     const auto file = dataDir / "install_ids.json";
-    // Ids the folder did not keep, so that it still gives one id per launch.
-    static std::mutex mutex;
-    static std::map<std::pair<std::filesystem::path, std::string>, std::string> unkept;
-    const std::lock_guard<std::mutex> lock(mutex);
+    UnkeptIds& held = Unkept();
+    const std::lock_guard<std::mutex> lock(held.mutex);
+    auto& unkept = held.ids;
 
     nlohmann::json ids = nlohmann::json::object();
     std::error_code ec;

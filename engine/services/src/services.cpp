@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/core/reset.h"
+
 namespace engine::services {
 
 namespace {
@@ -192,5 +194,6 @@ void Services::SetHaptics(std::shared_ptr<Haptics> s) {
 void Services::ResetForTests() {
     registry() = Registry{};
 }
+const ResetHook kResetServices{ResetStage::Services, &Services::ResetForTests};
 
 }  // namespace engine::services

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/render/material.h"
 #include "engine/ui/graphic.h"
 
@@ -286,5 +287,6 @@ int ActiveTweens() {
 void ResetForTests() {
     GetState() = State{};
 }
+const ResetHook kReset{ResetStage::Services, &ResetForTests};
 
 }  // namespace engine::tween

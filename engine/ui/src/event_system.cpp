@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/input/input.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/object_path.h"
@@ -181,5 +182,6 @@ bool EventSystem::Click(GameObject& widget, std::string& error) {
 void EventSystem::ResetForTests() {
     GetState() = State{};
 }
+const ResetHook kResetEventSystem{ResetStage::Services, &EventSystem::ResetForTests};
 
 }  // namespace engine

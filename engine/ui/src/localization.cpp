@@ -9,6 +9,7 @@
 #include "engine/content/json_text.h"
 #include "engine/content/resources.h"
 #include "engine/core/log.h"
+#include "engine/core/reset.h"
 
 namespace engine {
 namespace {
@@ -158,5 +159,6 @@ std::string Localization::GetTranslation(std::string_view term) {
 void Localization::ResetForTests() {
     GetState() = State{};
 }
+const ResetHook kResetLocalization{ResetStage::Services, &Localization::ResetForTests};
 
 }  // namespace engine

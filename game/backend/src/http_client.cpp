@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/reset.h"
 #include "engine/net/http.h"
 #include "engine/outbox/outbox.h"
 #include "engine/platform/deploy_config.h"
@@ -96,8 +97,8 @@ void HTTPClient::ResetForTests() {
     _inst = {};
     thisGo = {};
     warned() = {};
-    engine::Outbox::ResetForTests();
 }
+const engine::ResetHook kResetHTTPClient{engine::ResetStage::Game, &HTTPClient::ResetForTests};
 
 void HTTPClient::LoginPost(std::string data, Callback callback, bool needEncry) {
     StartCoroutine(PostRequest(LOGIN_POST_URL(), std::move(data), needEncry, std::move(callback)));
@@ -108,6 +109,7 @@ std::function<void(const std::string&)>& EventPostObserver() {
     static std::function<void(const std::string&)> observer;
     return observer;
 }
+const engine::ResetHook kResetEventPostObserver{engine::ResetStage::Game, [] { EventPostObserver() = {}; }};
 }  // namespace
 
 void HTTPClient::SetEventPostObserver(std::function<void(const std::string& jsonString)> observer) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_name.h"
+#include "engine/core/reset.h"
 #include "game/backend/http_client.h"
 #include "game/backend/phone_info.h"
 #include "game/runtime/plexo_utils.h"
@@ -61,6 +62,7 @@ NimboEventCall& NimboEventCall::Instance() {
 void NimboEventCall::ResetForTests() {
     _inst.reset();
 }
+const engine::ResetHook kResetNimboEventCall{engine::ResetStage::Game, &NimboEventCall::ResetForTests};
 
 void NimboEventCall::Init() {
     nimboEvent = NimboEvent{};

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_name.h"
+#include "engine/core/reset.h"
 #include "game/backend/http_client.h"
 #include "game/backend/phone_info.h"
 
@@ -64,6 +65,7 @@ NimboGameLogin& NimboGameLogin::GetInstance() {
 void NimboGameLogin::ResetForTests() {
     _inst.reset();
 }
+const engine::ResetHook kResetNimboGameLogin{engine::ResetStage::Game, &NimboGameLogin::ResetForTests};
 
 void NimboGameLogin::Init() {
     loginBody = MSGLoginBody{};

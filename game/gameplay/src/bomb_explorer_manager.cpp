@@ -4,6 +4,7 @@
 
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "game/gameplay/bomb_collision.h"
@@ -35,6 +36,8 @@ void BombExplorerManager::ResetForTests() {
     sphereColliders = {};
     sphereCollidersLength = 0;
 }
+const engine::ResetHook kResetBombExplorerManager{engine::ResetStage::Game,
+                                                  &BombExplorerManager::ResetForTests};
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/reset.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
@@ -39,6 +40,7 @@ void GameManager::ResetForTests() {
     instance_ = nullptr;
     RayPinsPause = false;
 }
+const engine::ResetHook kResetGameManager{engine::ResetStage::Game, &GameManager::ResetForTests};
 
 namespace {
 

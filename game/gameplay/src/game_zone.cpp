@@ -3,6 +3,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/platform/application.h"
 #include "engine/render/material.h"
 #include "engine/ui/image.h"
@@ -157,4 +158,8 @@ void GameZone::ResetForTests() {
     cryEmojisPool.clear();
     LAYER_Pin = LAYER_Sphere = LAYER_Bomb = 0;
     APP_STORE_URL.clear();
+    SoundEnable = VibrateEnable = true;
+    DEFULT_PUSH_LOGO_PATH.clear();
+    DEFULT_PUSH_ICON_PATH.clear();
 }
+const engine::ResetHook kResetGameZone{engine::ResetStage::Game, &GameZone::ResetForTests};

@@ -14,6 +14,7 @@
 #include "engine/content/properties.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/material.h"
@@ -484,6 +485,8 @@ void LevelBuilder::SetLevelsFolder(std::filesystem::path folder) {
     levelsFolder = std::move(folder);
     LevelLibrary::Forget();
 }
+const engine::ResetHook kResetLevelsFolder{engine::ResetStage::Game,
+                                           [] { LevelBuilder::SetLevelsFolder({}); }};
 
 std::optional<LevelFile> LevelBuilder::Read(const std::filesystem::path& file, std::string& error) {
     std::string problem;

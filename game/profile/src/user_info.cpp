@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/reset.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/profile/keys_helper.h"
 
@@ -34,6 +35,7 @@ UserInfo& UserInfo::GetInstance() {
 void UserInfo::ResetForTests() {
     _inst.reset();
 }
+const engine::ResetHook kResetUserInfo{engine::ResetStage::Game, &UserInfo::ResetForTests};
 
 int UserInfo::SaturatingAdd(int value, int amount) {
     constexpr int kMax = std::numeric_limits<int>::max();

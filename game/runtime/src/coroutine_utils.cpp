@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 
 CoroutineUtils* CoroutineUtils::instance_ = nullptr;
+const engine::ResetHook kResetCoroutineUtils{engine::ResetStage::Game, &CoroutineUtils::ResetForTests};
 
 void CoroutineUtils::Awake() {
     instance_ = this;

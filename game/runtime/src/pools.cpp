@@ -1,4 +1,5 @@
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "game/runtime/debuger.h"
 #include "game/runtime/plexo_assets.h"
 #include "game/runtime/pool_utils.h"
@@ -33,6 +34,7 @@ ResourcesUtils& ResourcesUtils::GetInstance() {
 void ResourcesUtils::ResetForTests() {
     instance.reset();
 }
+const engine::ResetHook kResetResourcesUtils{engine::ResetStage::Game, &ResourcesUtils::ResetForTests};
 
 std::unique_ptr<PoolUtils> PoolUtils::_inst;
 
@@ -45,6 +47,7 @@ PoolUtils& PoolUtils::GetInstance() {
 void PoolUtils::ResetForTests() {
     _inst.reset();
 }
+const engine::ResetHook kResetPoolUtils{engine::ResetStage::Game, &PoolUtils::ResetForTests};
 
 void PoolUtils::Init(GameObjectRef poolObj) {
     poolsRootParent = poolObj;

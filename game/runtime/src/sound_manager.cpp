@@ -8,6 +8,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/services/services.h"
 #include "game/runtime/coroutine_utils.h"
@@ -60,6 +61,8 @@ PhoneVibrationsManager& PhoneVibrationsManager::GetInstance() {
 void PhoneVibrationsManager::ResetForTests() {
     instance.reset();
 }
+const engine::ResetHook kResetPhoneVibrationsManager{engine::ResetStage::Game,
+                                                     &PhoneVibrationsManager::ResetForTests};
 
 void PhoneVibrationsManager::Init() {
     engine::services::Services::Haptic().Init();
@@ -85,6 +88,7 @@ void SoundManager::ResetForTests() {
     VibrateEnable = true;
     MusicEnable = true;
 }
+const engine::ResetHook kResetSoundManager{engine::ResetStage::Game, &SoundManager::ResetForTests};
 
 void SoundManager::Register(engine::Transform* stageTransform) {
     stage = stageTransform ? &stageTransform->gameObject() : nullptr;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/reset.h"
 #include "game/gameplay/game_zone.h"
 #include "game/runtime/plexo_utils.h"
 #include "game/screens/url_opener.h"
@@ -25,6 +26,7 @@ UIAppStars& UIAppStars::Instance() {
 void UIAppStars::ResetForTests() {
     Slot().reset();
 }
+const engine::ResetHook kResetUIAppStars{engine::ResetStage::Game, &UIAppStars::ResetForTests};
 
 void UIAppStars::Init(engine::GameObject* root) {
     thisObj = root;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/localization.h"
 #include "game/gameplay/game_manager.h"
@@ -144,6 +145,7 @@ UIGameResult& UIGameResult::Instance() {
 void UIGameResult::ResetForTests() {
     Slot().reset();
 }
+const engine::ResetHook kResetUIGameResult{engine::ResetStage::Game, &UIGameResult::ResetForTests};
 
 void UIGameResult::Init(engine::GameObject* root) {
     thisObj = root;

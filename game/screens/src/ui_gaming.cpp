@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/reset.h"
 #include "engine/ui/localization.h"
 #include "game/gameplay/game_manager.h"
 #include "game/profile/user_info.h"
@@ -29,6 +30,7 @@ UIGaming& UIGaming::Instance() {
 void UIGaming::ResetForTests() {
     Slot().reset();
 }
+const engine::ResetHook kResetUIGaming{engine::ResetStage::Game, &UIGaming::ResetForTests};
 
 void UIGaming::Init(engine::GameObject* root) {
     thisObj = root;

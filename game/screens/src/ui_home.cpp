@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/reset.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/localization.h"
 #include "engine/ui/text.h"
@@ -39,6 +40,7 @@ UIHome& UIHome::Instance() {
 void UIHome::ResetForTests() {
     Slot().reset();
 }
+const engine::ResetHook kResetUIHome{engine::ResetStage::Game, &UIHome::ResetForTests};
 
 void UIHome::Init(engine::GameObject* root) {
     thisObj = root;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/reset.h"
 #include "game/runtime/plexo_utils.h"
 #include "screen_wiring.h"
 
@@ -23,6 +24,7 @@ UINetError& UINetError::Instance() {
 void UINetError::ResetForTests() {
     Slot().reset();
 }
+const engine::ResetHook kResetUINetError{engine::ResetStage::Game, &UINetError::ResetForTests};
 
 void UINetError::Init(engine::GameObject* root) {
     thisObj = root;

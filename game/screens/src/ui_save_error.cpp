@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/reset.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/runtime/coroutine_utils.h"
 #include "game/runtime/plexo_utils.h"
@@ -24,6 +25,7 @@ UISaveError& UISaveError::Instance() {
 void UISaveError::ResetForTests() {
     Slot().reset();
 }
+const engine::ResetHook kResetUISaveError{engine::ResetStage::Game, &UISaveError::ResetForTests};
 
 void UISaveError::Init(engine::GameObject* root) {
     thisObj = root;

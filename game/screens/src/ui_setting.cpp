@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/reset.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/gameplay/game_zone.h"
 #include "game/profile/keys_helper.h"
@@ -58,6 +59,7 @@ UISetting& UISetting::Instance() {
 void UISetting::ResetForTests() {
     Slot().reset();
 }
+const engine::ResetHook kResetUISetting{engine::ResetStage::Game, &UISetting::ResetForTests};
 
 void UISetting::Init(engine::GameObject* root) {
     thisObj = root;

@@ -1,6 +1,7 @@
 #include "game/screens/url_opener.h"
 
 #include "engine/core/log.h"
+#include "engine/core/reset.h"
 
 namespace {
 
@@ -26,3 +27,4 @@ void UrlOpener::SetHandler(std::function<void(const std::string&)> handler) {
 void UrlOpener::ResetForTests() {
     Handler() = nullptr;
 }
+const engine::ResetHook kResetUrlOpener{engine::ResetStage::Game, &UrlOpener::ResetForTests};

@@ -1,5 +1,6 @@
 #include "game/sdk/analytics_game_sdk.h"
 
+#include "engine/core/reset.h"
 #include "engine/services/services.h"
 
 namespace OverSeasSDK {
@@ -18,6 +19,7 @@ AnalyticsGameSDK& AnalyticsGameSDK::GetInstance() {
 void AnalyticsGameSDK::ResetForTests() {
     _inst.reset();
 }
+const engine::ResetHook kResetAnalyticsGameSDK{engine::ResetStage::Game, &AnalyticsGameSDK::ResetForTests};
 
 void AnalyticsGameSDK::Init() {
     Services::Analytics().Initialize();

@@ -1,5 +1,6 @@
 #include "game/sdk/fb_sdk.h"
 
+#include "engine/core/reset.h"
 #include "engine/services/services.h"
 #include "game/sdk/firebase_sdk.h"
 
@@ -19,6 +20,7 @@ FBSDK& FBSDK::GetInstance() {
 void FBSDK::ResetForTests() {
     instance.reset();
 }
+const engine::ResetHook kResetFBSDK{engine::ResetStage::Game, &FBSDK::ResetForTests};
 
 void FBSDK::Init() {
     Services::Social().Init([this] { OnFBInitComplete(); }, [](bool) {});
@@ -76,6 +78,7 @@ FBOfficialEvent& FBOfficialEvent::GetInstance() {
 void FBOfficialEvent::ResetForTests() {
     instance.reset();
 }
+const engine::ResetHook kResetFBOfficialEvent{engine::ResetStage::Game, &FBOfficialEvent::ResetForTests};
 
 bool FBOfficialEvent::Active() {
     return Services::Social().IsInitialized();

@@ -1,6 +1,7 @@
 #include "game/sdk/firebase_sdk.h"
 
 #include "engine/core/log.h"
+#include "engine/core/reset.h"
 #include "engine/services/services.h"
 #include "game/backend/nimbo_game_login.h"
 #include "game/sdk/notification_manager.h"
@@ -21,6 +22,7 @@ FirebaseSDK& FirebaseSDK::GetInstance() {
 void FirebaseSDK::ResetForTests() {
     instance.reset();
 }
+const engine::ResetHook kResetFirebaseSDK{engine::ResetStage::Game, &FirebaseSDK::ResetForTests};
 
 void FirebaseSDK::Init() {
     Services::Messaging().CheckAndFixDependencies(

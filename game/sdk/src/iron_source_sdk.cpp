@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "engine/core/reset.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/services/services.h"
 #include "game/backend/nimbo_event_call.h"
@@ -42,6 +43,7 @@ IronSourceSDK& IronSourceSDK::GetInstance() {
 void IronSourceSDK::ResetForTests() {
     instance.reset();
 }
+const engine::ResetHook kResetIronSourceSDK{engine::ResetStage::Game, &IronSourceSDK::ResetForTests};
 
 void IronSourceSDK::Init() {
     AdNetwork& ads = Services::Ads();

@@ -1,6 +1,7 @@
 #include "game/sdk/notification_manager.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/platform/application.h"
 #include "game/runtime/coroutine_utils.h"
 
@@ -22,6 +23,8 @@ NotificationManager& NotificationManager::GetInstance() {
 void NotificationManager::ResetForTests() {
     instance.reset();
 }
+const engine::ResetHook kResetNotificationManager{engine::ResetStage::Game,
+                                                  &NotificationManager::ResetForTests};
 
 NotificationManager::NotificationManager()
     : LIVIONG_BODYS{"Free balls in your pocket, free to tap", "New tokens have arrived, $777 is waiting ",

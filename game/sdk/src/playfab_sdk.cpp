@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/reset.h"
 #include "engine/services/services.h"
 #include "game/backend/nimbo_game_login.h"
 #include "game/backend/phone_info.h"
@@ -23,6 +24,7 @@ PlayFabSDK& PlayFabSDK::GetInstance() {
 void PlayFabSDK::ResetForTests() {
     _instance.reset();
 }
+const engine::ResetHook kResetPlayFabSDK{engine::ResetStage::Game, &PlayFabSDK::ResetForTests};
 
 void PlayFabSDK::Init() {
     if (Services::Backend().TitleId().empty())

@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/reset.h"
 #include "game/gameplay/game_zone.h"
 #include "game/runtime/sound_manager.h"
 #include "game/sdk/sdk_manager.h"
@@ -27,6 +28,7 @@ void ScreenSettings::ResetForTests() {
     multiTouchEnabled = true;
     targetFrameRate = 0;
 }
+const engine::ResetHook kResetScreenSettings{engine::ResetStage::Game, &ScreenSettings::ResetForTests};
 
 void Launcher::Start() {
     GameSetting();

@@ -14,6 +14,8 @@
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
+#include "support/content_folder.h"
 
 using engine::Audio;
 using engine::AudioClip;
@@ -147,16 +149,12 @@ TEST(WavTest, MalformedFilesAreRejectedWithTheReason) {
 class AudioSourceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Engine::ResetForTests();
-        Audio::ResetForTests();
+        engine::ResetProcessState();
         silent = std::make_shared<engine::SilentAudioBackend>();
         Audio::SetBackend(silent);
         clip = std::make_shared<AudioClip>(22050, 1, std::vector<std::int16_t>(11025));  // 0.5 s
     }
-    void TearDown() override {
-        Audio::ResetForTests();
-        Engine::ResetForTests();
-    }
+    void TearDown() override { engine::ResetProcessState(); }
     AudioSource* OneShot(const char* name) {
         auto* source = engine::engine().CreateGameObject(name)->AddComponent<AudioSource>();
         source->SetClip(clip);
@@ -216,30 +214,14 @@ TEST_F(AudioSourceTest, SourcesStopWhenHiddenAndLoopUntilStopped) {
     EXPECT_EQ(none->volume(), 1.0f);
 }
 
-class AudioContentTest : public AudioSourceTest {
+class AudioContentTest : public AudioSourceTest, protected test_support::ContentFolder {
   protected:
     void SetUp() override {
         AudioSourceTest::SetUp();
         engine::RegisterAudioComponents();
-        dir = std::filesystem::temp_directory_path() / ("tumbrix-audio-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir / "Sound");
-        auto loader = content::Resources::MakeFileLoader(dir);
         engine::RegisterAudioAssets(*loader);
-        content::Resources::SetLoader(loader);
-        content::Resources::SetErrorHandler(
-            [this](const std::string& message) { errors.push_back(message); });
+        Serve();
     }
-    void TearDown() override {
-        std::filesystem::remove_all(dir);
-        content::Resources::ResetForTests();
-        AudioSourceTest::TearDown();
-    }
-    void WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        std::ofstream(dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    std::filesystem::path dir;
-    std::vector<std::string> errors;
 };
 
 TEST_F(AudioContentTest, ClipsLoadByPathAndContentFilesPlaceSources) {

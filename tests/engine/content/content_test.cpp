@@ -8,6 +8,8 @@
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
+#include "support/content_folder.h"
 
 using engine::Engine;
 namespace content = engine::content;
@@ -21,10 +23,10 @@ class Spin : public engine::ComponentOf<Spin> {
     std::string label;
 };
 
-class ContentTest : public ::testing::Test {
+class ContentTest : public ::testing::Test, protected test_support::ContentFolder {
   protected:
     void SetUp() override {
-        Engine::ResetForTests();
+        engine::ResetProcessState();
         Engine::Instance().tags().DefineLayer(8, "Pin");
         content::RegisterComponent("Spin", [](const content::Properties& p) {
             auto spin = std::make_unique<Spin>();
@@ -33,20 +35,8 @@ class ContentTest : public ::testing::Test {
             spin->label = p.String("label", "");
             return spin;
         });
-        dir = std::filesystem::temp_directory_path() / ("tumbrix-content-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir / "Prefab");
     }
-    void TearDown() override {
-        std::filesystem::remove_all(dir);
-        content::Resources::ResetForTests();
-        Engine::ResetForTests();
-    }
-    std::filesystem::path Write(const std::string& name, const std::string& text) {
-        const auto file = dir / name;
-        std::ofstream(file) << text;
-        return file;
-    }
-    std::filesystem::path dir;
+    void TearDown() override { engine::ResetProcessState(); }
 };
 
 TEST_F(ContentTest, SceneFileBuildsObjectsWithComponentsAndProperties) {

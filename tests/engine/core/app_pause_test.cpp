@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
@@ -70,8 +71,7 @@ std::ostream& operator<<(std::ostream& out, const Snapshot& s) {
 class PausedWorld {
   public:
     PausedWorld() {
-        Engine::ResetForTests();
-        engine::tween::ResetForTests();
+        engine::ResetProcessState();
         Engine& e = Engine::Instance();
         e.SetPhysics(&world_);
         ball_ = e.CreateGameObject("ball");
@@ -87,8 +87,7 @@ class PausedWorld {
     }
     ~PausedWorld() {
         Engine::Instance().SetPhysics(nullptr);
-        engine::tween::ResetForTests();
-        Engine::ResetForTests();
+        engine::ResetProcessState();
     }
     static void Frames(int count, float dt = kFrame) {
         for (int i = 0; i < count; ++i)
@@ -143,7 +142,7 @@ TEST(AppPauseTest, PausedFramesAdvanceNothingAndTheWorldResumesExactlyWhereItWas
 }
 
 TEST(AppPauseTest, EachChangeIsToldOnceToTheActiveAndEnabledComponentsInCreationOrder) {
-    Engine::ResetForTests();
+    engine::ResetProcessState();
     std::vector<std::string> journal;
     Engine& e = Engine::Instance();
     e.CreateGameObject("a")->AddComponent<Watcher>(&journal, "a");
@@ -167,11 +166,11 @@ TEST(AppPauseTest, EachChangeIsToldOnceToTheActiveAndEnabledComponentsInCreation
     EXPECT_EQ(b->updates, 2);
     EXPECT_EQ(journal,
               (std::vector<std::string>{"a:pause", "b:pause", "a:resume", "b:resume", "late:resume"}));
-    Engine::ResetForTests();
+    engine::ResetProcessState();
 }
 
 TEST(AppPauseTest, PauseHooksHearEachChangeAfterTheComponentsUntilTheyAreRemoved) {
-    Engine::ResetForTests();
+    engine::ResetProcessState();
     std::vector<std::string> journal;
     Engine& e = Engine::Instance();
     e.CreateGameObject("a")->AddComponent<Watcher>(&journal, "a");
@@ -190,7 +189,7 @@ TEST(AppPauseTest, PauseHooksHearEachChangeAfterTheComponentsUntilTheyAreRemoved
     e.SetPaused(false);
     EXPECT_EQ(journal, (std::vector<std::string>{"a:pause", "first:pause", "second:pause", "a:resume",
                                                  "second:resume"}));
-    Engine::ResetForTests();
+    engine::ResetProcessState();
 }
 
 }  // namespace

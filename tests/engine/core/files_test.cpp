@@ -12,18 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class WriteFileWholeTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir))
@@ -35,7 +31,8 @@ class WriteFileWholeTest : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    const fs::path dir = fs::temp_directory_path() / ("tumbrix-files-" + std::to_string(::getpid()));
+    test_support::TempDir folder{"tumbrix-files"};
+    const fs::path dir = folder.path();
     const fs::path file = dir / "ids.json";
 };
 

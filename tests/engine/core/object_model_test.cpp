@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 
 using engine::Engine;
 using engine::GameObject;
@@ -35,8 +36,8 @@ class Other : public engine::ComponentOf<Other> {};
 
 class ObjectModelTest : public ::testing::Test {
   protected:
-    void SetUp() override { Engine::ResetForTests(); }
-    void TearDown() override { Engine::ResetForTests(); }
+    void SetUp() override { engine::ResetProcessState(); }
+    void TearDown() override { engine::ResetProcessState(); }
     Engine& e() { return Engine::Instance(); }
     void Frame() { e().RunFrame(1.0f / 60.0f); }
     std::vector<std::string> journal;

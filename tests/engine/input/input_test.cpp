@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 
 using engine::Engine;
 using engine::Input;
@@ -47,14 +48,10 @@ class Watcher : public engine::ComponentOf<Watcher> {
 class InputTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Engine::ResetForTests();
-        Input::ResetForTests();
+        engine::ResetProcessState();
         Engine::Instance().CreateGameObject("watcher")->AddComponent<Watcher>(&seen);
     }
-    void TearDown() override {
-        Input::ResetForTests();
-        Engine::ResetForTests();
-    }
+    void TearDown() override { engine::ResetProcessState(); }
     void Frame() { Engine::Instance().RunFrame(1.0f / 60.0f); }
     std::vector<Seen> seen;
 };
@@ -150,7 +147,7 @@ TEST_F(InputTest, AFreshEngineStartsWithNoPointerHeld) {
     ScriptedInput::Press({10, 10});
     Frame();
     EXPECT_TRUE(Input::GetMouseButton(0));
-    Engine::ResetForTests();
+    Engine::Shutdown();
     ScriptedInput::Release({10, 10});
     Engine::Instance().RunFrame(1.0f / 60.0f);
     EXPECT_FALSE(Input::GetMouseButton(0));

@@ -8,12 +8,13 @@
 #include <set>
 
 #include "engine/core/engine.h"
-#include "maker_server_process.h"
+#include "engine/core/reset.h"
+#include "support/maker_server.h"
 #include "support/timing.h"
 
 using engine::Engine;
-using testing_support::MakerServerProcess;
-using testing_support::PumpUntil;
+using test_support::MakerServerProcess;
+using test_support::PumpUntil;
 namespace net = engine::net;
 using namespace std::chrono_literals;
 
@@ -32,8 +33,8 @@ std::string NumberedLines(std::size_t bytes) {
 
 class HttpTest : public ::testing::Test {
   protected:
-    void SetUp() override { Engine::ResetForTests(); }
-    void TearDown() override { Engine::ResetForTests(); }
+    void SetUp() override { engine::ResetProcessState(); }
+    void TearDown() override { engine::ResetProcessState(); }
 
     static net::Request Post(const MakerServerProcess& server, const std::string& path, std::string body) {
         net::Request r;
@@ -101,7 +102,7 @@ TEST_F(HttpTest, TransportFailuresCarryTheTransportsText) {
     net::Request plainHttp = Post(server, "/adjust/event_report", "{}");
     plainHttp.url = "http://" + server.hostAndPort() + "/adjust/event_report";
     net::Request closed = Post(server, "/adjust/event_report", "{}");
-    closed.url = "https://127.0.0.1:" + std::to_string(testing_support::ClosedPort()) + "/";
+    closed.url = "https://127.0.0.1:" + std::to_string(test_support::ClosedPort()) + "/";
     net::Request noUrl;
     const Case cases[] = {
         {"self-signed certificate not trusted", untrusted, "certificate"},
@@ -173,7 +174,7 @@ TEST_F(HttpTest, AFailureBeforeTheRequestWentOutIsToldApartFromOneAfter) {
         bool connectFailed;  // it failed before, for a reason that may pass
     };
     net::Request closed = Post(server, "/adjust/event_report", "{}");
-    closed.url = "https://127.0.0.1:" + std::to_string(testing_support::ClosedPort()) + "/";
+    closed.url = "https://127.0.0.1:" + std::to_string(test_support::ClosedPort()) + "/";
     net::Request untrusted = Post(server, "/adjust/event_report", "{}");
     untrusted.extraCaFile.clear();
     net::Request missingCa = Post(server, "/adjust/event_report", "{}");
@@ -267,7 +268,7 @@ TEST_F(HttpTest, EngineFramesAdvanceRequestsAlsoAfterAnEngineReset) {
                                                 [&completed](const net::Response&) { ++completed; });
         PumpUntil([&] { return completed > 0; }, [] { engine::engine().RunFrame(1.0f / 60.0f); });
         EXPECT_EQ(completed, 1) << "round " << round;
-        Engine::ResetForTests();
+        Engine::Shutdown();
     }
 }
 

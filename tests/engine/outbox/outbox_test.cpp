@@ -16,16 +16,17 @@
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "engine/net/maker_server_process.h"
+#include "engine/core/reset.h"
 #include "engine/prefs/log_capture.h"
+#include "support/maker_server.h"
 #include "support/timing.h"
 
 using engine::Outbox;
 using engine::OutboxSettings;
 using prefs_test::LogCapture;
-using testing_support::MakerServerProcess;
-using testing_support::PumpUntil;
-using testing_support::TempDir;
+using test_support::MakerServerProcess;
+using test_support::PumpUntil;
+using test_support::TempDir;
 namespace fs = std::filesystem;
 namespace net = engine::net;
 using namespace std::chrono_literals;
@@ -92,8 +93,8 @@ struct Calls {
 
 class OutboxTest : public ::testing::Test {
   protected:
-    void SetUp() override { engine::Engine::ResetForTests(); }
-    void TearDown() override { engine::Engine::ResetForTests(); }
+    void SetUp() override { engine::ResetProcessState(); }
+    void TearDown() override { engine::ResetProcessState(); }
 
     fs::path file() const { return dir_.path() / "outbox.sqlite3"; }
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/reset.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
@@ -33,12 +34,12 @@ class Recorder : public ComponentOf<Recorder> {
 class PhysicsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Engine::ResetForTests();
+        engine::ResetProcessState();
         world = std::make_unique<PhysicsWorld>(Settings());
         Engine::Instance().SetPhysics(world.get());
     }
     void TearDown() override {
-        Engine::ResetForTests();
+        engine::ResetProcessState();
         world.reset();
     }
     virtual PhysicsSettings Settings() const { return {}; }

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/core/camera.h"
+#include "engine/core/reset.h"
 #include "physics_fixture.h"
 
 namespace physics_test {
@@ -197,7 +198,7 @@ class CameraRayTest : public PhysicsTest {
 
 TEST_F(CameraRayTest, AScreenPointsRayHitsTheObjectDrawnAtThatPoint) {
     for (bool orthographic : {false, true}) {
-        Engine::ResetForTests();
+        engine::ResetProcessState();
         world = std::make_unique<PhysicsWorld>();
         Camera* camera = MakeCamera(orthographic);
         GameObject* pin = Marker("Pin", {1.2f, 2.5f, 0}, 8, 0.1f);
@@ -248,7 +249,7 @@ TEST_F(CameraRayTest, MainIsTheFirstActiveCameraTaggedMainCamera) {
     EXPECT_EQ(Camera::main(), first);
     first->gameObject().SetActive(false);
     EXPECT_EQ(Camera::main(), second);
-    Engine::ResetForTests();
+    engine::ResetProcessState();
     EXPECT_EQ(Camera::main(), nullptr);
 }
 

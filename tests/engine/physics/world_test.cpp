@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/content/object_file.h"
+#include "engine/core/reset.h"
 #include "engine/physics/register_components.h"
 #include "physics_fixture.h"
 
@@ -45,7 +46,7 @@ std::vector<GameObject*> DropPile(int count, int columns) {
 TEST_F(WorldTest, TwoRunsOfAPileGiveTheSamePositionsBitForBit) {
     std::vector<float> runs[2];
     for (auto& run : runs) {
-        Engine::ResetForTests();
+        engine::ResetProcessState();
         world = std::make_unique<PhysicsWorld>();
         const auto balls = DropPile(200, 17);
         Step(150);
@@ -86,7 +87,7 @@ TEST_F(WorldTest, APileDroppedAfterOtherPilesLandsBitForBitAsInAFreshWorld) {
     };
     std::vector<float> runs[2];
     for (int run = 0; run < 2; ++run) {
-        Engine::ResetForTests();
+        engine::ResetProcessState();
         world = std::make_unique<PhysicsWorld>();
         Box("Below", {0, -3, 0}, {20, 1, 1}, true);
         Step(10);
@@ -183,7 +184,7 @@ TEST_P(TunnelTest, TheSmallestBallDroppedOrThrownAtAThinWallStaysOnItsSide) {
     int through = 0;
     // Several start phases: a ball can pass or not depending on where its steps fall.
     for (int phase = 0; phase < 8; ++phase) {
-        Engine::ResetForTests();
+        engine::ResetProcessState();
         world = std::make_unique<PhysicsWorld>(Settings());
         const float offset = 0.013f * static_cast<float>(phase);
         Box("Floor", {0, 0, 0}, {4, 0.1f, 1});
@@ -339,7 +340,7 @@ TEST_F(WorldTest, ContentFilesPlaceBodiesAndCollidersByName) {
 
 TEST_F(WorldTest, StaticMeshesHoldBallsAsHullsAndAsSurfaces) {
     for (bool hull : {true, false}) {
-        Engine::ResetForTests();
+        engine::ResetProcessState();
         world = std::make_unique<PhysicsWorld>();
         GameObject* cup = Engine::Instance().CreateGameObject("Cup");
         auto* mesh = cup->AddComponent<MeshCollider>();

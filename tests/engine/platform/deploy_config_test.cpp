@@ -4,11 +4,12 @@
 
 #include <fstream>
 
+#include "engine/core/reset.h"
 #include "engine/platform/application.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace platform = engine::platform;
-using testing_support::TempDir;
+using test_support::TempDir;
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST(DeployConfigTest, DeploymentHoldsTheSettingsInForce) {
     c.packageId = "com.example.game";
     platform::Deployment::Set(c);
     EXPECT_EQ(platform::Deployment::Current().packageId, "com.example.game");
-    platform::Deployment::ResetForTests();
+    engine::ResetProcessState();
     EXPECT_TRUE(platform::Deployment::Current().packageId.empty());
 }
 
@@ -153,8 +154,7 @@ TEST(DeployConfigTest, StartTakesTheGivenFileOrTheDataFoldersAndKeepsOnlyGoodSet
     EXPECT_EQ(platform::Deployment::Current().eventHost, "other.example.com");
     EXPECT_FALSE(platform::Deployment::LoadAtStart(data.path() / "missing.toml").ok());
 
-    platform::Deployment::ResetForTests();
-    platform::Application::ResetForTests();
+    engine::ResetProcessState();
 }
 
 }  // namespace

@@ -6,12 +6,13 @@
 #include <fstream>
 #include <map>
 
+#include "engine/core/reset.h"
 #include "engine/platform/android_bridge.h"
 #include "engine/platform/application.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace platform = engine::platform;
-using testing_support::TempDir;
+using test_support::TempDir;
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST(DeviceFactsTest, SystemTextNamesTheDistributionAndKernel) {
 class DeviceIdTest : public ::testing::Test {
   protected:
     void SetUp() override { platform::Application::SetPersistentDataPath(data_.path()); }
-    void TearDown() override { platform::Application::ResetForTests(); }
+    void TearDown() override { engine::ResetProcessState(); }
     TempDir data_;
 };
 
@@ -160,7 +161,7 @@ TEST(ApplicationTest, VersionIsTheProjectVersionAndTheDataFolderIsSettable) {
     EXPECT_EQ(platform::Application::version(), TUMBRIX_PROJECT_VERSION);
     platform::Application::SetPersistentDataPath("/tmp/some-data");
     EXPECT_EQ(platform::Application::persistentDataPath(), "/tmp/some-data");
-    platform::Application::ResetForTests();
+    engine::ResetProcessState();
     EXPECT_TRUE(platform::Application::persistentDataPath().string().ends_with("tumbrix") ||
                 platform::Application::persistentDataPath().string().ends_with("tumbrix-data"));
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/core/reset.h"
 #include "engine/prefs/prefs_store.h"
 #include "log_capture.h"
 #include "prefs_test_support.h"
@@ -17,10 +18,10 @@ class PlayerPrefsTest : public PrefsTest {
   protected:
     void SetUp() override {
         PrefsTest::SetUp();
-        PlayerPrefs::ResetForTests();
+        engine::ResetProcessState();
     }
     void TearDown() override {
-        PlayerPrefs::ResetForTests();
+        engine::ResetProcessState();
         PrefsTest::TearDown();
     }
 };
@@ -40,7 +41,7 @@ TEST_F(PlayerPrefsTest, BeforeOpenValuesLiveInMemory) {
     EXPECT_FALSE(PlayerPrefs::HasKey("playercreatetime"));
 
     PlayerPrefs::SetInt("coin", 5);
-    PlayerPrefs::ResetForTests();
+    engine::ResetProcessState();
     EXPECT_FALSE(PlayerPrefs::HasKey("coin"));
 }
 
@@ -53,7 +54,7 @@ TEST_F(PlayerPrefsTest, OpenKeepsValuesInTheDataFolderAcrossRuns) {
     EXPECT_FALSE(PlayerPrefs::HasKey("coin"));
     PlayerPrefs::SetInt("coin", 25);
 
-    PlayerPrefs::ResetForTests();
+    engine::ResetProcessState();
     EXPECT_FALSE(PlayerPrefs::IsOpen());
     EXPECT_EQ(PlayerPrefs::GetInt("coin"), 0);
 
@@ -84,7 +85,7 @@ TEST_F(PlayerPrefsTest, TransactionsHoldWritesBackUntilTheOutermostEnds) {
     PlayerPrefs::SetInt("coin", 18);
     EXPECT_EQ(inFile("coin"), 18);
 
-    PlayerPrefs::ResetForTests();
+    engine::ResetProcessState();
     {
         PlayerPrefs::Transaction inMemory;
         PlayerPrefs::SetInt("level", 5);

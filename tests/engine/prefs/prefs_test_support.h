@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -23,22 +25,8 @@ namespace fs = std::filesystem;
 /// A fresh folder per test, removed afterwards, and a fresh engine (its clock names bad files).
 class PrefsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        engine::Engine::ResetForTests();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name) {
-            if (c == '/')
-                c = '_';
-        }
-        dir_ = fs::path(::testing::TempDir()) / ("tumbrix-prefs-" + name + "-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        fs::remove_all(dir_);
-        engine::Engine::ResetForTests();
-    }
+    void SetUp() override { engine::ResetProcessState(); }
+    void TearDown() override { engine::ResetProcessState(); }
 
     fs::path File(const std::string& name = "prefs.sqlite3") const { return dir_ / name; }
     void ClearDir() const {
@@ -46,7 +34,8 @@ class PrefsTest : public ::testing::Test {
         fs::create_directories(dir_);
     }
 
-    fs::path dir_;
+    test_support::TempDir folder_{"tumbrix-prefs"};
+    const fs::path dir_ = folder_.path();
 };
 
 /// Another connection holding the write lock makes every write fail at run time.

@@ -7,6 +7,7 @@
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
@@ -15,6 +16,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "support/content_folder.h"
 
 using engine::Engine;
 using engine::GameObject;
@@ -27,40 +29,21 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public ::testing::Test, protected test_support::ContentFolder {
   protected:
     void SetUp() override {
-        Engine::ResetForTests();
-        engine::SetRenderer(nullptr);
+        engine::ResetProcessState();
         engine::RegisterRenderComponents();
-        dir = std::filesystem::temp_directory_path() / ("tumbrix-render-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir / "Material");
-        loader = content::Resources::MakeFileLoader(dir);
         engine::RegisterRenderAssets(*loader);
-        content::Resources::SetLoader(loader);
-        content::Resources::SetErrorHandler(
-            [this](const std::string& message) { errors.push_back(message); });
+        Serve();
     }
-    void TearDown() override {
-        std::filesystem::remove_all(dir);
-        content::Resources::ResetForTests();
-        engine::SetRenderer(nullptr);
-        Engine::ResetForTests();
-    }
-    std::filesystem::path Write(const std::string& name, const std::string& text) {
-        const auto file = dir / name;
-        std::ofstream(file) << text;
-        return file;
-    }
+    void TearDown() override { engine::ResetProcessState(); }
     // Runs frames until `seconds` of game time have passed since the first frame.
     static void RunUntil(double seconds) {
         while (engine::engine().frameCount() == 0 || engine::engine().time() + 1e-9 < seconds) {
             engine::engine().RunFrame(kFrame);
         }
     }
-    std::filesystem::path dir;
-    std::shared_ptr<content::FileResourceLoader> loader;
-    std::vector<std::string> errors;
 };
 
 TEST_F(RenderTest, MaterialFilesAreReadOnceAndShared) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/reset.h"
 #include "service_fixture.h"
 
 using engine::services::DeferredCalls;
@@ -62,7 +63,7 @@ TEST_F(DeferredCallsTest, DestroyedOwnerDropsPendingCalls) {
 TEST_F(DeferredCallsTest, SurvivesAnEngineReset) {
     DeferredCalls calls;
     calls.AfterFrames(1, [] {});
-    engine::Engine::ResetForTests();
+    engine::Engine::Shutdown();
     calls.Clear();
     int ran = 0;
     calls.AfterFrames(1, [&] { ++ran; });

@@ -9,20 +9,21 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/services/local_stand_ins.h"
 
 /// A fresh engine and an empty data folder per test.
 class ServiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::ResetForTests();
+        engine::ResetProcessState();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dataDir_ = std::filesystem::path(TUMBRIX_BINARY_DIR) / "test-data" / "services" /
                    (std::string(info->test_suite_name()) + "." + info->name());
         std::filesystem::remove_all(dataDir_);
         std::filesystem::create_directories(dataDir_);
     }
-    void TearDown() override { engine::Engine::ResetForTests(); }
+    void TearDown() override { engine::ResetProcessState(); }
 
     /// Runs frames of 1/60 s.
     void Frames(int count) {

@@ -7,6 +7,7 @@
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_content.h"
 #include "engine/tween/tween.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_content.h"
+#include "support/content_folder.h"
 
 using engine::Engine;
 using engine::GameObject;
@@ -26,39 +28,21 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class AnimationTest : public ::testing::Test {
+class AnimationTest : public ::testing::Test, protected test_support::ContentFolder {
   protected:
     void SetUp() override {
-        Engine::ResetForTests();
-        tween::ResetForTests();
+        engine::ResetProcessState();
         engine::RegisterUiComponents();
         engine::RegisterRenderComponents();
         engine::RegisterTweenComponents();
-        dir = std::filesystem::temp_directory_path() / ("tumbrix-tween-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir / "Material" / "Sphere");
-        auto loader = content::Resources::MakeFileLoader(dir);
         engine::RegisterRenderAssets(*loader);
-        content::Resources::SetLoader(loader);
-        content::Resources::SetErrorHandler(
-            [this](const std::string& message) { errors.push_back(message); });
+        Serve();
     }
-    void TearDown() override {
-        std::filesystem::remove_all(dir);
-        content::Resources::ResetForTests();
-        tween::ResetForTests();
-        Engine::ResetForTests();
-    }
-    std::filesystem::path Write(const std::string& name, const std::string& text) {
-        const auto file = dir / name;
-        std::ofstream(file) << text;
-        return file;
-    }
+    void TearDown() override { engine::ResetProcessState(); }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i)
             engine::engine().RunFrame(kFrame);
     }
-    std::filesystem::path dir;
-    std::vector<std::string> errors;
 };
 
 TEST_F(AnimationTest, AColourTweenOfASharedMaterialReachesEveryUserButNotOwnCopies) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/tween/ease.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -22,14 +23,10 @@ constexpr float kFrame = 1.0f / 60.0f;
 class TweenTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Engine::ResetForTests();
-        tween::ResetForTests();
+        engine::ResetProcessState();
         object = engine::engine().CreateGameObject("starttext");
     }
-    void TearDown() override {
-        tween::ResetForTests();
-        Engine::ResetForTests();
-    }
+    void TearDown() override { engine::ResetProcessState(); }
     // Runs frames until `seconds` of game time have passed since the first frame.
     static void RunUntil(double seconds) {
         while (engine::engine().frameCount() == 0 || engine::engine().time() + 1e-9 < seconds) {

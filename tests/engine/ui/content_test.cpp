@@ -7,44 +7,28 @@
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/localization.h"
 #include "engine/ui/object_path.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_content.h"
+#include "support/content_folder.h"
 #include "ui_fixture.h"
 
 namespace content = engine::content;
 
 namespace {
 
-class UiContentTest : public UiTest {
+class UiContentTest : public UiTest, protected test_support::ContentFolder {
   protected:
     void SetUp() override {
         UiTest::SetUp();
         engine::RegisterUiComponents();
-        dir = std::filesystem::temp_directory_path() / ("tumbrix-ui-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir / "Localization");
-        loader = content::Resources::MakeFileLoader(dir);
         engine::RegisterUiAssets(*loader);
-        content::Resources::SetLoader(loader);
-        content::Resources::SetErrorHandler(
-            [this](const std::string& message) { errors.push_back(message); });
+        Serve();
     }
-    void TearDown() override {
-        std::filesystem::remove_all(dir);
-        content::Resources::ResetForTests();
-        UiTest::TearDown();
-    }
-    std::filesystem::path Write(const std::string& name, const std::string& text) {
-        const auto file = dir / name;
-        std::ofstream(file) << text;
-        return file;
-    }
-    std::filesystem::path dir;
-    std::shared_ptr<content::FileResourceLoader> loader;
-    std::vector<std::string> errors;
 };
 
 TEST_F(UiContentTest, SceneFilesPlaceCanvasesAndWidgetsWithTheirProperties) {

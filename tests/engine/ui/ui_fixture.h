@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/input/input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -17,19 +18,11 @@
 class UiTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::ResetForTests();
-        engine::Input::ResetForTests();
-        engine::EventSystem::ResetForTests();
-        engine::Localization::ResetForTests();
+        engine::ResetProcessState();
         canvas = engine::engine().CreateGameObject("Canvas");
         canvas->AddComponent<engine::Canvas>();
     }
-    void TearDown() override {
-        engine::Engine::ResetForTests();
-        engine::Input::ResetForTests();
-        engine::EventSystem::ResetForTests();
-        engine::Localization::ResetForTests();
-    }
+    void TearDown() override { engine::ResetProcessState(); }
 
     static void Frame() { engine::engine().RunFrame(1.0f / 60.0f); }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/services/local_ad_network.h"
 #include "engine/ui/localization.h"
 
@@ -29,7 +30,7 @@ class QueuedPointer : public engine::PointerBackend {
 class AdOverlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Engine::ResetForTests();
+        engine::ResetProcessState();
         std::string error;
         engine::Localization::SetTable(engine::LocalizationTable::Parse(R"({"languages": ["en"], "terms": {
             "adrewarded": {"en": "Rewarded video"}, "adadvert": {"en": "Advertisement"},
@@ -51,10 +52,7 @@ class AdOverlayTest : public ::testing::Test {
         network->Init("1a2b3c4d5", {AdUnit::RewardedVideo, AdUnit::Interstitial});
         overlay.SetNetwork(network.get());
     }
-    void TearDown() override {
-        engine::Localization::ResetForTests();
-        engine::Engine::ResetForTests();
-    }
+    void TearDown() override { engine::ResetProcessState(); }
 
     void Frames(int count) {
         for (int i = 0; i < count; ++i)

@@ -15,6 +15,7 @@
 
 #include "engine/audio/audio_backend.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/core/reset.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ namespace {
 class MixerAudioTest : public ::testing::Test {
   protected:
     void TearDown() override {
-        engine::Audio::ResetForTests();
+        engine::ResetProcessState();
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("SDL_DISKAUDIOFILE");
     }

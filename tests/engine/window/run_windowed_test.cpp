@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/render/renderer.h"
 #include "engine/window/windowed_session.h"
 
@@ -39,12 +40,12 @@ class RunWindowedTest : public ::testing::Test {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         // ALSA without a sound card leaks as it fails; sound is not what these runs look at.
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        engine::Engine::ResetForTests();
+        engine::ResetProcessState();
         std::string error;
         if (!engine::window::Window::Open({}, error))
             GTEST_SKIP() << "no GL context can be made here: " << error;
     }
-    void TearDown() override { engine::Engine::ResetForTests(); }
+    void TearDown() override { engine::ResetProcessState(); }
 };
 
 TEST_F(RunWindowedTest, WritesTheScreenshotAtItsTimeThenStopsAndLeavesNoRendererBehind) {
@@ -77,7 +78,7 @@ TEST_F(RunWindowedTest, StopsAtItsGameTimeOrWhenTheFrameCallbackSaysSo) {
     EXPECT_GE(engine::engine().time(), 0.2);
     EXPECT_LT(engine::engine().time(), 0.35);
 
-    engine::Engine::ResetForTests();
+    engine::ResetProcessState();
     int frames = 0;
     options.untilSeconds = 0.0;
     options.afterFrame = [&](double) { return ++frames < 3; };

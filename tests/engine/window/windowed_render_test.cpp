@@ -11,6 +11,7 @@
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/reset.h"
 #include "engine/core/transform.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/mesh_renderer.h"
@@ -72,7 +73,7 @@ class WindowedRenderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        engine::Engine::ResetForTests();
+        engine::ResetProcessState();
         std::string error;
         window = engine::window::Window::Open({}, error);
         if (!window)
@@ -85,7 +86,7 @@ class WindowedRenderTest : public ::testing::Test {
     }
     void TearDown() override {
         engine::SetRenderer(nullptr);
-        engine::Engine::ResetForTests();
+        engine::ResetProcessState();
         renderer.reset();
         window.reset();
     }

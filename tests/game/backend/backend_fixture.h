@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/platform/android_bridge.h"
 #include "engine/platform/application.h"
 #include "engine/platform/deploy_config.h"
@@ -18,7 +19,7 @@
 #include "game/backend/nimbo_event_call.h"
 #include "game/backend/nimbo_game_login.h"
 #include "game/backend/phone_info.h"
-#include "maker_server_process.h"
+#include "support/maker_server.h"
 
 class BackendTest : public ::testing::Test {
   protected:
@@ -45,24 +46,16 @@ class BackendTest : public ::testing::Test {
             ::setenv(name.c_str(), value.c_str(), 1);
     }
 
-    static void Reset() {
-        NimboEventCall::ResetForTests();
-        NimboGameLogin::ResetForTests();
-        HTTPClient::ResetForTests();
-        engine::Engine::ResetForTests();
-        engine::platform::Deployment::ResetForTests();
-        engine::platform::Application::ResetForTests();
-        engine::platform::AndroidBridge::Install(nullptr);
-    }
+    static void Reset() { engine::ResetProcessState(); }
 
     /// Points both maker hosts at `server` with the test key and IV.
-    static void UseServer(const testing_support::MakerServerProcess& server, bool withKey = true) {
+    static void UseServer(const test_support::MakerServerProcess& server, bool withKey = true) {
         engine::platform::DeployConfig config = engine::platform::Deployment::Current();
         config.eventHost = server.hostAndPort();
         config.loginHost = server.hostAndPort();
         config.caFile = server.certFile();
-        config.aesKey = withKey ? testing_support::kTestAesKey : "";
-        config.aesIv = withKey ? testing_support::kTestAesIv : "";
+        config.aesKey = withKey ? test_support::kTestAesKey : "";
+        config.aesIv = withKey ? test_support::kTestAesIv : "";
         engine::platform::Deployment::Set(config);
     }
 
@@ -72,13 +65,13 @@ class BackendTest : public ::testing::Test {
     /// Runs frames (with a short real pause) until `done` or `limit`.
     static bool FramesUntil(const std::function<bool()>& done,
                             std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        return testing_support::PumpUntil(
+        return test_support::PumpUntil(
             done, [] { Frame(); }, limit);
     }
 
     /// Runs frames for `span` of real time.
     static void FramesFor(std::chrono::milliseconds span) {
-        testing_support::PumpUntil([] { return false; }, [] { Frame(); }, span);
+        test_support::PumpUntil([] { return false; }, [] { Frame(); }, span);
     }
 
     static std::string Quoted(const std::string& text) { return nlohmann::json(text).dump(); }
@@ -119,6 +112,6 @@ class BackendTest : public ::testing::Test {
                "}";
     }
 
-    testing_support::TempDir data_;
+    test_support::TempDir data_;
     std::vector<std::pair<std::string, std::string>> savedEnv_;
 };

@@ -13,7 +13,7 @@
 #include "game/runtime/plexo_utils.h"
 #include "support/timing.h"
 
-using testing_support::MakerServerProcess;
+using test_support::MakerServerProcess;
 using namespace std::chrono_literals;
 
 namespace {
@@ -243,13 +243,13 @@ TEST_F(HttpClientTest, PostsToAServerThatIsDownWaitWithoutStallingFramesAndArriv
         longest = std::max(longest, std::chrono::steady_clock::now() - start);
         mostInFlight = std::max(mostInFlight, engine::net::InFlight());
     };
-    testing_support::PumpUntil([] { return false; }, frame, 600ms);
+    test_support::PumpUntil([] { return false; }, frame, 600ms);
     for (const auto& o : outcomes)
         EXPECT_EQ(o.calls, 0) << "a post that could not be sent is kept, not failed";
     EXPECT_EQ(engine::Outbox::Get().size(), static_cast<std::size_t>(kPosts));
 
     ASSERT_TRUE(server.Start()) << server.log();
-    const bool all = testing_support::PumpUntil(
+    const bool all = test_support::PumpUntil(
         [&] {
             return std::all_of(outcomes.begin(), outcomes.end(),
                                [](const Outcome& o) { return o.calls > 0; });
@@ -342,7 +342,7 @@ TEST_F(HttpClientTest, WithoutServersPostsFailAtOnceAndOnlyADeploymentIsWarnedOf
         FramesUntil([&] { return event.calls > 0 && login.calls > 0; });
         // A host but no key: the login is still not sent.
         auto withHost = c.config;
-        withHost.loginHost = "127.0.0.1:" + std::to_string(testing_support::ClosedPort());
+        withHost.loginHost = "127.0.0.1:" + std::to_string(test_support::ClosedPort());
         engine::platform::Deployment::Set(withHost);
         HTTPClient::GetInstance().LoginPost("{}", sealed.Callback(), true);
         FramesUntil([&] { return sealed.calls > 0; });
@@ -385,7 +385,7 @@ TEST_F(HttpClientTest, SecretsAndTheLoginBodyNeverReachTheLogs) {
     const std::string encrypted = *AESHelper::Encrypt(bodies.front());
     const std::string all = log.text() + server.log() + refusing.log() + garbling.log();
     for (const std::string& secret :
-         {std::string(testing_support::kTestAesKey), std::string(testing_support::kTestAesIv), bodies.front(),
+         {std::string(test_support::kTestAesKey), std::string(test_support::kTestAesIv), bodies.front(),
           encrypted, pushToken, std::string("PF-secret"), std::string("BadKey!!")}) {
         EXPECT_EQ(all.find(secret), std::string::npos) << secret;
     }

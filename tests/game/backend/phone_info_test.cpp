@@ -123,8 +123,8 @@ TEST_F(PhoneInfoTest, AesHelperUsesTheConfiguredKeyAndIv) {
     EXPECT_FALSE(AESHelper::IsConfigured());
     EXPECT_FALSE(AESHelper::Encrypt("{}"));
     engine::platform::DeployConfig config;
-    config.aesKey = testing_support::kTestAesKey;
-    config.aesIv = testing_support::kTestAesIv;
+    config.aesKey = test_support::kTestAesKey;
+    config.aesIv = test_support::kTestAesIv;
     engine::platform::Deployment::Set(config);
     ASSERT_TRUE(AESHelper::IsConfigured());
     const auto sealed = AESHelper::Encrypt("{\"name\":\"Jürgen\"}");
@@ -133,7 +133,7 @@ TEST_F(PhoneInfoTest, AesHelperUsesTheConfiguredKeyAndIv) {
     EXPECT_FALSE(AESHelper::Decrypt(*sealed, "AAAAAAAAAAAAAAAA").has_value() &&
                  AESHelper::Decrypt(*sealed, "AAAAAAAAAAAAAAAA") == "{\"name\":\"Jürgen\"}");
     EXPECT_FALSE(AESHelper::Decrypt("%%%"));
-    EXPECT_EQ(AESHelper::Encrypt("", testing_support::kTestAesKey)->size(), 24u);
+    EXPECT_EQ(AESHelper::Encrypt("", test_support::kTestAesKey)->size(), 24u);
 }
 
 }  // namespace

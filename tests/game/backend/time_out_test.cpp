@@ -1,7 +1,7 @@
 #include "backend_fixture.h"
 #include "support/timing.h"
 
-using testing_support::MakerServerProcess;
+using test_support::MakerServerProcess;
 using namespace std::chrono_literals;
 
 namespace {
@@ -26,15 +26,15 @@ TEST_F(TimeOutTest, SilentServerFailsThePostAfterTenSecondsWhileFramesRun) {
     const auto start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration longest{};
     int frames = 0;
-    testing_support::PumpUntil([&] { return calls > 0; },
-                               [&] {
-                                   const auto before = std::chrono::steady_clock::now();
-                                   Frame();
-                                   ++frames;
-                                   longest = std::max(longest, std::chrono::steady_clock::now() - before);
-                                   std::this_thread::sleep_for(15ms);
-                               },
-                               14s);
+    test_support::PumpUntil([&] { return calls > 0; },
+                            [&] {
+                                const auto before = std::chrono::steady_clock::now();
+                                Frame();
+                                ++frames;
+                                longest = std::max(longest, std::chrono::steady_clock::now() - before);
+                                std::this_thread::sleep_for(15ms);
+                            },
+                            14s);
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(calls, 1);
     EXPECT_FALSE(ok);

@@ -12,6 +12,7 @@
 #include "engine/content/resources.h"
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -53,7 +54,7 @@ class GameplayTest : public ::testing::Test {
   protected:
     static constexpr float kDt = 1.0f / 60.0f;
 
-    static void ResetAll() { ResetGameSingletons(); }
+    static void ResetAll() { engine::ResetProcessState(); }
 
     /// Levels come from `folder` (content/levels unless a fixture folder is given).
     void SetUpGame(const std::filesystem::path& folder, int storedLevel, std::uint64_t seed = 1) {
@@ -132,7 +133,6 @@ class GameplayTest : public ::testing::Test {
     void TearDown() override {
         ResetAll();
         world.reset();
-        LevelBuilder::SetLevelsFolder({});
     }
 
     static std::filesystem::path Fixtures() {

@@ -8,32 +8,25 @@
 #include <limits>
 #include <string>
 
+#include "engine/core/reset.h"
 #include "engine/prefs/player_prefs.h"
 #include "game/profile/game_config.h"
 #include "game/profile/keys_helper.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 class UserInfoTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("tumbrix-profile-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        engine::PlayerPrefs::ResetForTests();
-        UserInfo::ResetForTests();
-    }
-    void TearDown() override {
-        UserInfo::ResetForTests();
-        engine::PlayerPrefs::ResetForTests();
-        std::filesystem::remove_all(dir);
-    }
+    void SetUp() override { engine::ResetProcessState(); }
+    void TearDown() override { engine::ResetProcessState(); }
     // A restart of the app: a fresh profile over the same store file.
     void Restart() {
-        UserInfo::ResetForTests();
-        engine::PlayerPrefs::ResetForTests();
+        engine::ResetProcessState();
         engine::PlayerPrefs::Open(dir);
     }
-    std::filesystem::path dir;
+    test_support::TempDir folder{"tumbrix-profile"};
+    const std::filesystem::path dir = folder.path();
 };
 
 TEST_F(UserInfoTest, FreshInstallReportsDefaultsWithoutWriting) {

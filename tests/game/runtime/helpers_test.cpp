@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/reset.h"
 #include "game/runtime/plexo_utils.h"
 #include "game/runtime/string_utils.h"
 
@@ -17,8 +18,8 @@ namespace {
 
 class HelpersTest : public ::testing::Test {
   protected:
-    void SetUp() override { Engine::ResetForTests(); }
-    void TearDown() override { Engine::ResetForTests(); }
+    void SetUp() override { engine::ResetProcessState(); }
+    void TearDown() override { engine::ResetProcessState(); }
     void StartAt(const char* local) {
         auto start = engine::Clock::ParseLocal(local);
         ASSERT_TRUE(start);

@@ -5,6 +5,7 @@
 
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "game/runtime/plexo_assets.h"
 #include "game/runtime/pool_utils.h"
 #include "game/runtime/resources_utils.h"
@@ -37,18 +38,13 @@ class CountingLoader : public engine::content::ResourceLoader {
 class PoolsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Engine::ResetForTests();
+        engine::ResetProcessState();
         loader = std::make_shared<CountingLoader>();
         engine::content::Resources::SetLoader(loader);
         pools = Engine::Instance().CreateGameObject("Pools");
         PoolUtils::GetInstance().Init(pools);
     }
-    void TearDown() override {
-        PoolUtils::ResetForTests();
-        ResourcesUtils::ResetForTests();
-        engine::content::Resources::ResetForTests();
-        Engine::ResetForTests();
-    }
+    void TearDown() override { engine::ResetProcessState(); }
     std::shared_ptr<CountingLoader> loader;
     engine::GameObject* pools = nullptr;
 };

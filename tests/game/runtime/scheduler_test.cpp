@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "game/runtime/coroutine_utils.h"
 
 using engine::Engine;
@@ -35,15 +36,12 @@ void PrintTo(const Event& e, std::ostream* os) {
 class SchedulerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Engine::ResetForTests();
+        engine::ResetProcessState();
         auto* host = Engine::Instance().CreateGameObject("Scheduler");
         scheduler = host->AddComponent<CoroutineUtils>();
         driver = host->AddComponent<Driver>();
     }
-    void TearDown() override {
-        Engine::ResetForTests();
-        CoroutineUtils::ResetForTests();
-    }
+    void TearDown() override { engine::ResetProcessState(); }
     void Frames(int n, float dt) {
         for (int i = 0; i < n; ++i)
             Engine::Instance().RunFrame(dt);

@@ -22,17 +22,8 @@ using screens_test::ScreensTest;
 
 class ResultScreenTest : public ScreensTest {
   protected:
-    static void ResetSdk() {
-        OverSeasSDK::IronSourceSDK::ResetForTests();
-        OverSeasSDK::FBSDK::ResetForTests();
-        OverSeasSDK::FirebaseSDK::ResetForTests();
-        NimboEventCall::ResetForTests();
-        HTTPClient::ResetForTests();
-    }
-
     void SetUp() override {
         ScreensTest::SetUp();
-        ResetSdk();
         ads = std::make_shared<fakes::FakeAds>();
         engine::services::Services::SetAds(ads);
         SoundManager::GetInstance().Register(&stage->transform());
@@ -50,12 +41,6 @@ class ResultScreenTest : public ScreensTest {
         UIGaming::Instance().Init(gaming);
         root = BuildResult();
         UIGameResult::Instance().Init(root);
-    }
-
-    void TearDown() override {
-        ScreensTest::TearDown();
-        ResetSdk();
-        GameZone::ResetForTests();
     }
 
     engine::GameObject* AnimatedText(engine::GameObject* parent, const std::string& name, glm::vec2 at) {

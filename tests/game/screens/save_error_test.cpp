@@ -8,6 +8,7 @@
 #include "engine/prefs/prefs_store.h"
 #include "game/screens/ui_save_error.h"
 #include "screens_fixture.h"
+#include "support/temp_dir.h"
 
 namespace screens_test {
 namespace {
@@ -18,17 +19,10 @@ class SaveErrorTest : public ScreensTest {
   protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        UISaveError::ResetForTests();
-        fs::remove_all(dir);
         strip = Child(stage, "UISaveError", false);
     }
-    void TearDown() override {
-        UISaveError::ResetForTests();
-        ScreensTest::TearDown();
-        fs::remove_all(dir);
-    }
-
-    const fs::path dir = fs::temp_directory_path() / ("tumbrix-save-error-" + std::to_string(::getpid()));
+    test_support::TempDir folder{"tumbrix-save-error"};
+    const fs::path dir = folder.path();
     engine::GameObject* strip = nullptr;
 };
 

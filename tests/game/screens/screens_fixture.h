@@ -13,6 +13,7 @@
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/reset.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/services/services.h"
 #include "engine/tween/tween.h"
@@ -78,28 +79,7 @@ class RecordingHaptics : public engine::services::Haptics {
 /// A fresh engine, profile, scheduler, sound, haptics and screens per test.
 class ScreensTest : public ::testing::Test {
   protected:
-    static void ResetAll() {
-        UIHome::ResetForTests();
-        UISetting::ResetForTests();
-        UIGaming::ResetForTests();
-        UIGameResult::ResetForTests();
-        UIAppStars::ResetForTests();
-        UINetError::ResetForTests();
-        UrlOpener::ResetForTests();
-        SoundManager::ResetForTests();
-        PhoneVibrationsManager::ResetForTests();
-        ResourcesUtils::ResetForTests();
-        UserInfo::ResetForTests();
-        CoroutineUtils::ResetForTests();
-        GameManager::ResetForTests();
-        engine::services::Services::ResetForTests();
-        engine::content::Resources::SetLoader(nullptr);
-        engine::Audio::ResetForTests();
-        engine::Localization::ResetForTests();
-        engine::PlayerPrefs::ResetForTests();
-        engine::tween::ResetForTests();
-        engine::Engine::ResetForTests();
-    }
+    static void ResetAll() { engine::ResetProcessState(); }
 
     void SetUp() override {
         ResetAll();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/platform/android_bridge.h"
 #include "engine/platform/application.h"
 #include "engine/platform/deploy_config.h"
@@ -29,24 +30,7 @@
 class SdkTest : public ::testing::Test {
   protected:
     static void ResetAll() {
-        using namespace OverSeasSDK;
-        IronSourceSDK::ResetForTests();
-        FBSDK::ResetForTests();
-        FBOfficialEvent::ResetForTests();
-        FirebaseSDK::ResetForTests();
-        AnalyticsGameSDK::ResetForTests();
-        NotificationManager::ResetForTests();
-        PlayFabSDK::ResetForTests();
-        NimboEventCall::ResetForTests();
-        NimboGameLogin::ResetForTests();
-        HTTPClient::ResetForTests();
-        CoroutineUtils::ResetForTests();
-        engine::services::Services::ResetForTests();
-        engine::platform::AndroidBridge::Install(nullptr);
-        engine::platform::Deployment::ResetForTests();
-        engine::platform::Application::ResetForTests();
-        engine::PlayerPrefs::ResetForTests();
-        engine::Engine::ResetForTests();
+        engine::ResetProcessState();
         fakes::Journal().clear();
     }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/reset.h"
 #include "engine/ui/button.h"
 #include "game/sdk/sdk_config.h"
 #include "game/sdk/sdk_test.h"
@@ -108,5 +109,5 @@ TEST(SdkConfigTest, MalformedDeploymentValuesAreNotUsed) {
     config.attributionAppGuid = "kotumbrix-5d1e0a";
     engine::platform::Deployment::Set(config);
     EXPECT_EQ(SDKConfig::KOCHAVA_APP_GUID(), "kotumbrix-5d1e0a");
-    engine::platform::Deployment::ResetForTests();
+    engine::ResetProcessState();
 }

@@ -7,8 +7,8 @@
 #include "engine/services/local_stand_ins.h"
 #include "game/sdk/kochava_configuration.h"
 #include "game/sdk/sdk_manager.h"
-#include "maker_server.h"
 #include "sdk_fixture.h"
+#include "support/maker_server.h"
 
 using namespace OverSeasSDK;
 
@@ -17,9 +17,13 @@ class WholePathTest : public SdkTest {
   protected:
     void SetUp() override {
         SdkTest::SetUp();
-        server = std::make_unique<MakerServer>(dataDir / "maker");
+        server = std::make_unique<test_support::MakerServerProcess>();
         ASSERT_TRUE(server->running()) << "the maker dev server did not start";
-        auto config = server->Config();
+        engine::platform::DeployConfig config;
+        config.eventHost = config.loginHost = server->hostAndPort();
+        config.aesKey = test_support::kTestAesKey;
+        config.aesIv = test_support::kTestAesIv;
+        config.caFile = server->certFile();
         config.titleId = "A1B2C";
         config.adsAppKey = "1a2b3c4d5";
         engine::platform::Deployment::Set(config);
@@ -44,7 +48,7 @@ class WholePathTest : public SdkTest {
         }
     }
 
-    std::unique_ptr<MakerServer> server;
+    std::unique_ptr<test_support::MakerServerProcess> server;
     engine::services::LocalStandIns standIns;
 };
 
@@ -55,7 +59,7 @@ TEST_F(WholePathTest, StartLeadsToOneEncryptedLoginCarryingTokenAttributionAndPl
     SDKManager::Start();
 
     const std::string login = "/v2/account/login";
-    RunUntil([&] { return !server->Records(login).empty(); }, 5.0);
+    RunUntil([&] { return !server->Bodies(login).empty(); }, 5.0);
     const double arrivedAt = engine::engine().time();
     RecordProperty("login_game_seconds", std::to_string(arrivedAt));
     RunUntil([] { return false; }, arrivedAt + 1.0);
@@ -65,7 +69,7 @@ TEST_F(WholePathTest, StartLeadsToOneEncryptedLoginCarryingTokenAttributionAndPl
     EXPECT_EQ(playFab.PlayFabId().size(), 16u);
     EXPECT_LT(arrivedAt, 4.0) << "game seconds from the start to the login post";
 
-    const auto logins = server->Records(login);
+    const auto logins = server->Bodies(login);
     ASSERT_EQ(logins.size(), 1u);
     const auto& common = logins[0]["commonParam"];
     EXPECT_EQ(common["pushToken"], standIns.messaging->token());
@@ -74,7 +78,7 @@ TEST_F(WholePathTest, StartLeadsToOneEncryptedLoginCarryingTokenAttributionAndPl
     EXPECT_EQ(common["appId"], "tumbrix");
 
     bool sawAttribution = false;
-    for (const auto& event : server->Records("/adjust/event_report")) {
+    for (const auto& event : server->Bodies("/adjust/event_report")) {
         if (event["event_type"] != "AppKochava")
             continue;
         sawAttribution = true;

@@ -62,11 +62,6 @@ class SceneContentTest : public StartupTest {
         engine::content::Resources::SetLoader(loader);
     }
 
-    void TearDown() override {
-        ResetGameSingletons();
-        StartupTest::TearDown();
-    }
-
     static std::filesystem::path Content() { return std::filesystem::path(TUMBRIX_SOURCE_DIR) / "content"; }
 
     std::unique_ptr<engine::Scene> Build(const std::string& name) {

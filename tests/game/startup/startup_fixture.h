@@ -10,6 +10,7 @@
 #include "engine/content/resources.h"
 #include "engine/core/clock.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/platform/application.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/services/services.h"
@@ -33,26 +34,7 @@ namespace startup_test {
 /// event server are collected by name.
 class StartupTest : public ::testing::Test {
   protected:
-    static void ResetAll() {
-        OverSeasSDK::IronSourceSDK::ResetForTests();
-        OverSeasSDK::FBSDK::ResetForTests();
-        OverSeasSDK::FirebaseSDK::ResetForTests();
-        OverSeasSDK::NotificationManager::ResetForTests();
-        NimboEventCall::ResetForTests();
-        HTTPClient::SetEventPostObserver({});
-        HTTPClient::ResetForTests();
-        SoundManager::ResetForTests();
-        PhoneVibrationsManager::ResetForTests();
-        ResourcesUtils::ResetForTests();
-        CoroutineUtils::ResetForTests();
-        GameZone::ResetForTests();
-        ScreenSettings::ResetForTests();
-        engine::services::Services::ResetForTests();
-        engine::platform::Application::ResetForTests();
-        engine::PlayerPrefs::ResetForTests();
-        engine::tween::ResetForTests();
-        engine::Engine::ResetForTests();
-    }
+    static void ResetAll() { engine::ResetProcessState(); }
 
     void SetUp() override {
         ResetAll();

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "engine/crypto/aes.h"
-#include "maker_server_process.h"
+#include "support/maker_server.h"
 
-using testing_support::MakerServerProcess;
+using test_support::MakerServerProcess;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -130,8 +130,7 @@ TEST(DevServerTest, BadBodiesAreAnsweredWithTheirReasonAndRecorded) {
     MakerServerProcess server;
     ASSERT_TRUE(server.running()) << server.log();
     auto sealed = [](const std::string& plain) {
-        return engine::crypto::EncryptToBase64(plain, testing_support::kTestAesKey,
-                                               testing_support::kTestAesIv)
+        return engine::crypto::EncryptToBase64(plain, test_support::kTestAesKey, test_support::kTestAesIv)
             .value();
     };
     struct Case {

@@ -7,6 +7,7 @@
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
+#include "engine/core/reset.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics_world.h"
 #include "game/backend/http_client.h"
@@ -29,7 +30,7 @@ constexpr float kLongestHomeWait = 2.0f;
 constexpr std::size_t kStuckShown = 4;
 
 void ResetAll() {
-    ResetGameSingletons();
+    engine::ResetProcessState();
 }
 
 void Frames(int count) {

@@ -34,7 +34,7 @@ class HTTPClient : public engine::ComponentOf<HTTPClient> {
     /// Forgets the instance and destroys its object; posts already started are still delivered, without
     /// their callbacks.
     static void Dispose();
-    /// Forgets the instance, the one-time warnings and the app's outbox; for test fixtures only.
+    /// Forgets the instance and the one-time warnings; for test fixtures only.
     static void ResetForTests();
 
     /// Posts `data` to the login server, AES-encrypted when `needEncry`.

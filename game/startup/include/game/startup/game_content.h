@@ -8,7 +8,3 @@ class FileResourceLoader;
 /// with the content registry: what the program, the level tools and whole-scene tests need before
 /// a scene or level file is read.
 void RegisterGameContent(engine::content::FileResourceLoader& loader);
-
-/// Drops every singleton of the game and the engine (the engine's objects included), so that a
-/// tool or a test can play another session in the same process.
-void ResetGameSingletons();

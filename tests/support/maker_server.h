@@ -3,13 +3,8 @@
 // Starts tumbrix-maker-server on a free loopback port for one test and stops it afterwards.
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,11 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "temp_dir.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
 
-extern char** environ;
-
-namespace testing_support {
+namespace test_support {
 
 /// A key and IV of the right forms, for tests only.
 inline constexpr const char* kTestAesKey = "TestKey0123abcXY";
@@ -50,30 +44,17 @@ class MakerServerProcess {
     MakerServerProcess& operator=(const MakerServerProcess&) = delete;
 
     /// Stops the server; its port, certificate and records stay, so that Start brings it back as it was.
-    void Stop() {
-        if (!pid_)
-            return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 500 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (::waitpid(pid_, &status, WNOHANG) == 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-        }
-        pid_ = 0;
-    }
+    void Stop() { process_.Stop(); }
     /// Starts the stopped server again on the port it had; true once it listens.
     bool Start() {
-        if (pid_ || port_ == 0)
+        if (process_.running() || port_ == 0)
             return false;
         Spawn(port_);
         return port_ != 0;
     }
 
-    bool running() const { return pid_ != 0 && port_ != 0; }
-    pid_t pid() const { return pid_; }
+    bool running() const { return process_.running() && port_ != 0; }
+    pid_t pid() const { return process_.pid(); }
     int port() const { return port_; }
     std::string hostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
     std::string url(const std::string& path) const { return "https://" + hostAndPort() + path; }
@@ -89,6 +70,16 @@ class MakerServerProcess {
             auto parsed = nlohmann::ordered_json::parse(line, nullptr, false);
             if (!parsed.is_discarded())
                 out.push_back(std::move(parsed));
+        }
+        return out;
+    }
+
+    /// The bodies received at `path` ("/adjust/event_report" or "/v2/account/login"), in arrival order.
+    std::vector<nlohmann::ordered_json> Bodies(const std::string& path) const {
+        std::vector<nlohmann::ordered_json> out;
+        for (auto& record : Records()) {
+            if (record.value("path", "") == path)
+                out.push_back(std::move(record["record"]));
         }
         return out;
     }
@@ -116,20 +107,9 @@ class MakerServerProcess {
         std::vector<std::string> args = {TUMBRIX_MAKER_SERVER, "--port", std::to_string(port), "--data-dir",
                                          dir_.path().string()};
         args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string log = (dir_.path() / "server.log").string();
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
+        process_.Start(std::move(args), dir_.path() / "server.log");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (pid_ && port_ == 0 && std::chrono::steady_clock::now() < deadline) {
+        while (process_.running() && port_ == 0 && std::chrono::steady_clock::now() < deadline) {
             std::ifstream(dir_.path() / "port") >> port_;
             if (port_ == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -143,8 +123,8 @@ class MakerServerProcess {
     }
 
     std::vector<std::string> extraArgs_;
-    TempDir dir_;
-    pid_t pid_ = 0;
+    TempDir dir_{"tumbrix-maker-server"};
+    ChildProcess process_;
     int port_ = 0;
 };
 
@@ -176,4 +156,4 @@ inline int ClosedPort() {
     return port;
 }
 
-}  // namespace testing_support
+}  // namespace test_support
