@@ -56,7 +56,7 @@ Engine::Engine()
 
 Engine::~Engine() {
     shuttingDown_ = true;
-    for (auto& [address, record] : routines_)
+    for (RoutineRecord& record : routines_)
         record.handle.destroy();
     routines_.clear();
     endOfFrameWaits_.clear();
@@ -423,8 +423,22 @@ void Engine::RunUpdates() {
 void Engine::StartCoroutine(Component& owner, Routine routine) {
     if (routine.done())
         return;
-    Routine::Handle handle = routine.Release();
-    routines_[handle.address()] = {owner.id(), handle};
+    routines_.push_back({owner.id(), routine.Release()});
+}
+
+// A short list searched from its end: the routines resumed most are the ones begun last.
+Engine::RoutineRecord* Engine::FindRoutine(void* address) {
+    for (std::size_t i = routines_.size(); i-- > 0;) {
+        if (routines_[i].handle.address() == address)
+            return &routines_[i];
+    }
+    return nullptr;
+}
+
+void Engine::DropRoutine(RoutineRecord& record) {
+    record.handle.destroy();
+    record = routines_.back();
+    routines_.pop_back();
 }
 
 void Engine::AddEndOfFrameWait(std::coroutine_handle<> handle) {
@@ -441,31 +455,28 @@ void Engine::ForgetRoutine(void* address) {
 }
 
 void Engine::KillRoutinesOf(ObjectId owner) {
-    for (auto it = routines_.begin(); it != routines_.end();) {
-        if (it->second.owner == owner) {
-            ForgetRoutine(it->first);
-            it->second.handle.destroy();
-            it = routines_.erase(it);
+    for (std::size_t i = 0; i < routines_.size();) {
+        if (routines_[i].owner == owner) {
+            ForgetRoutine(routines_[i].handle.address());
+            DropRoutine(routines_[i]);
         } else {
-            ++it;
+            ++i;
         }
     }
 }
 
 void Engine::Resume(std::coroutine_handle<> handle) {
     void* address = handle.address();
-    if (auto it = routines_.find(address); it != routines_.end()) {
-        if (!detail::ObjectRegistry::Get().Find(it->second.owner)) {
-            it->second.handle.destroy();
-            routines_.erase(it);
+    if (RoutineRecord* record = FindRoutine(address)) {
+        if (!detail::ObjectRegistry::Get().Find(record->owner)) {
+            DropRoutine(*record);
             return;
         }
     }
     handle.resume();
-    if (auto it = routines_.find(address); it != routines_.end() && it->second.handle.done()) {
-        it->second.handle.destroy();
-        routines_.erase(it);
-    }
+    // Looked up again: the routine may have begun or ended others.
+    if (RoutineRecord* record = FindRoutine(address); record && record->handle.done())
+        DropRoutine(*record);
 }
 
 void Engine::RunTimedWaits() {

@@ -292,6 +292,40 @@ TEST_F(FrameAllocations, PlayThroughABlastReadsNothingFromTheContent) {
     EXPECT_EQ(GameManager::Instance()->gameState, GameState::Gaming);
 }
 
+// Routines begun and ended over and over, as sounds and delays are in play, reuse their memory.
+class Waiter : public engine::ComponentOf<Waiter> {
+  public:
+    void Begin(int frames) { StartCoroutine(WaitFrames(frames)); }
+    int ended = 0;
+
+  private:
+    engine::Routine WaitFrames(int frames) {
+        for (int i = 0; i < frames; ++i)
+            co_await engine::WaitForEndOfFrame{};
+        ++ended;
+    }
+};
+
+TEST(RoutineAllocations, RoutinesLikeOnesThatRanBeforeTakeNoNewMemory) {
+    engine::Engine::ResetForTests();
+    auto* waiter = engine::engine().CreateGameObject("waiter")->AddComponent<Waiter>();
+    auto round = [waiter] {
+        for (int i = 0; i < 20; ++i)
+            waiter->Begin(1 + i % 3);
+        for (int f = 0; f < 4; ++f)
+            engine::engine().RunFrame(kFrame);
+    };
+    round();
+    ASSERT_EQ(waiter->ended, 20);
+    AllocationCount count;
+    round();
+    const long n = count.Take();
+    EXPECT_EQ(n, 0) << Stacks(n);
+    EXPECT_EQ(waiter->ended, 40);
+    EXPECT_EQ(engine::engine().runningRoutines(), 0u);
+    engine::Engine::ResetForTests();
+}
+
 }  // namespace
 
 void* operator new(std::size_t bytes) {

@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/clock.h"
@@ -165,6 +164,9 @@ class Engine {
     void Unlist(Component& component);
     void Resume(std::coroutine_handle<> handle);
     void KillRoutinesOf(ObjectId owner);
+    struct RoutineRecord;
+    RoutineRecord* FindRoutine(void* address);
+    void DropRoutine(RoutineRecord& record);
 
     double time_ = 0.0;
     float deltaTime_ = 0.0f;
@@ -212,7 +214,7 @@ class Engine {
         ObjectId owner;
         Routine::Handle handle;
     };
-    std::unordered_map<void*, RoutineRecord> routines_;
+    std::vector<RoutineRecord> routines_;  // a few dozen at most: a list beats a map's node per routine
     std::vector<std::coroutine_handle<>> endOfFrameWaits_;
     std::vector<std::coroutine_handle<>> resumingNow_;
     std::vector<TimedWait> timedWaits_;
