@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/audio/audio_backend.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
@@ -156,8 +157,11 @@ void SoundManager::PlaySound(const std::string& name) {
 }
 
 void SoundManager::PreloadEffects() {
-    for (const auto& [name, mix] : Mixes())
+    for (const auto& [name, mix] : Mixes()) {
         Peak(name);
+        if (const auto& clip = Clip(name))
+            engine::Audio::backend().Prepare(*clip);
+    }
 }
 
 void SoundManager::PlayColourPop() {
