@@ -8,7 +8,8 @@
 // Each iteration is one frame of 1/60 s, timed until GL has finished drawing it; the run covers 300
 // frames (the pile falls and settles). Counters, means per frame: physics_us (the fixed steps),
 // render_us (drawing, presenting and finishing), logic_us (the rest of the frame: input, updates,
-// scheduler, tweens, UI walk), draw_calls.
+// scheduler, tweens, UI walk), draw_calls, allocs_per_frame (heap allocations through operator
+// new; window system and GL driver memory aside).
 // TUMBRIX_BENCH_SCREENSHOT=FILE writes the windowed run's last frame as a PNG.
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "allocations.h"
 #include "display.h"
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
@@ -134,11 +136,14 @@ void RunFrames(benchmark::State& state, engine::Renderer& renderer, engine::wind
         finish.emplace();
     Clock::duration frames{}, present{};
     double drawCalls = 0;
+    bench::FrameAllocations allocations;
     for (auto _ : state) {
         const auto start = Clock::now();
         if (window)
             window->PumpEvents();
+        allocations.BeginFrame();
         engine::engine().RunFrame(1.0f / 60.0f);
+        allocations.EndFrame();
         const auto drawn = Clock::now();
         if (window) {
             window->Present();
@@ -152,6 +157,8 @@ void RunFrames(benchmark::State& state, engine::Renderer& renderer, engine::wind
     bench::Report(state, frames, physics.spent, timed->spent + present);
     state.counters["draw_calls"] = drawCalls / static_cast<double>(state.iterations());
     state.counters["awake"] = world.awakeBodyCount();
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations.total) / static_cast<double>(state.iterations());
 
     if (const char* shot = std::getenv("TUMBRIX_BENCH_SCREENSHOT"); shot && gl) {
         std::string error;

@@ -15,7 +15,9 @@
 // work); cpu_us, CPU time of all threads (the rasteriser's too: what a loaded machine's wall time
 // hides); p95_us, the frame time 95 % of the frames stay within; rss_growth_mb, resident memory
 // gained over the run (frames piling up unfinished would show here); balls; won (1 once the
-// solution has won the level).
+// solution has won the level); allocs_per_frame, heap allocations through operator new per frame
+// (window system and GL driver memory aside), and alloc_frames, the frames that made any: zero
+// once a level is warm. Level 10 taps its bomb first, so that its frames hold a blast.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -28,6 +30,7 @@
 #include <optional>
 #include <string>
 
+#include "allocations.h"
 #include "app/game_host.h"
 #include "app/script.h"
 #include "display.h"
@@ -164,12 +167,15 @@ void RunLevel(benchmark::State& state, std::optional<bench::Display> display) {
     bench::FrameTimes times(kFrames);
     const double residentBefore = bench::ResidentMegabytes();
     const auto cpuBefore = bench::ProcessCpu();
+    bench::FrameAllocations allocations;
     auto& e = engine::engine();
     for (auto _ : state) {
         const auto begin = Clock::now();
         if (window)
             window->BeginFrame();
+        allocations.BeginFrame();
         e.RunFrame(kFrame);
+        allocations.EndFrame();
         host.Observe(e.time());
         if (!play.finished() && !play.Step(e.time()))
             state.SkipWithError(play.error().c_str());
@@ -190,6 +196,8 @@ void RunLevel(benchmark::State& state, std::optional<bench::Display> display) {
     state.counters["p95_us"] = times.Percentile(0.95);
     state.counters["rss_growth_mb"] = bench::ResidentMegabytes() - residentBefore;
     state.counters["balls"] = static_cast<double>(world.dynamicBodyCount());
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations.total) / n;
+    state.counters["alloc_frames"] = static_cast<double>(allocations.framesAllocating);
     // The solution must have won the level, or the frames measured are not the ones meant.
     state.counters["won"] = nlohmann::json::parse(host.ReportJson())["levelsWon"].get<double>();
 
@@ -203,7 +211,7 @@ void RunLevel(benchmark::State& state, std::optional<bench::Display> display) {
 void BM_LevelHeadless(benchmark::State& state) {
     RunLevel(state, std::nullopt);
 }
-BENCHMARK(BM_LevelHeadless)->Arg(32)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelHeadless)->Arg(32)->Arg(10)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
 // Phone size, and the reference canvas's own.
 void BM_LevelWindowed(benchmark::State& state) {

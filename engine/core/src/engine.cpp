@@ -22,6 +22,13 @@ void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
         CollectSubtree(child->gameObject(), out);
 }
 
+template <class Visit>
+void ForSubtree(GameObject& root, const Visit& visit) {
+    visit(root);
+    for (Transform* child : root.transform().children())
+        ForSubtree(child->gameObject(), visit);
+}
+
 }  // namespace
 
 Engine& Engine::Instance() {
@@ -51,7 +58,7 @@ Engine::Engine()
 
 Engine::~Engine() {
     shuttingDown_ = true;
-    for (auto& [address, record] : routines_)
+    for (RoutineRecord& record : routines_)
         record.handle.destroy();
     routines_.clear();
     endOfFrameWaits_.clear();
@@ -123,13 +130,11 @@ GameObject* Engine::Instantiate(const GameObject& original, Scene& scene) {
 void Engine::Destroy(GameObject* object) {
     if (!object || object->markedForDestroy_)
         return;
-    std::vector<GameObject*> subtree;
-    CollectSubtree(*object, subtree);
-    for (GameObject* o : subtree) {
-        o->markedForDestroy_ = true;
-        for (auto& c : o->components_)
+    ForSubtree(*object, [](GameObject& o) {
+        o.markedForDestroy_ = true;
+        for (auto& c : o.components_)
             c->markedForDestroy_ = true;
-    }
+    });
     destroyObjects_.push_back(object);
 }
 
@@ -212,6 +217,8 @@ void Engine::NotifyComponent(Component& c, bool active) {
         }
         if (c.enabled_ && !c.enableNotified_ && c.owner_->activeInHierarchy_) {
             c.enableNotified_ = true;
+            if (!c.started_)
+                QueueStart(c);
             c.OnEnable();
         }
     } else if (c.enableNotified_) {
@@ -221,11 +228,39 @@ void Engine::NotifyComponent(Component& c, bool active) {
 }
 
 void Engine::OnComponentAttached(Component& component) {
-    component.updateIndex_ = components_.size();
-    components_.push_back(&component);
-    pendingStart_.emplace_back(&component);
+    if (component.owner_->scene_ != templates_.get())
+        List(component);
     if (component.owner_->activeInHierarchy_)
         NotifyComponent(component, true);
+}
+
+void Engine::List(Component& component) {
+    component.listed_ = true;
+    component.updateIndex_ = components_.size();
+    components_.push_back(&component);
+}
+
+void Engine::Unlist(Component& component) {
+    if (!component.listed_)
+        return;
+    component.listed_ = false;
+    if (component.updateIndex_ < components_.size() && components_[component.updateIndex_] == &component) {
+        components_[component.updateIndex_] = nullptr;
+        listsHaveGaps_ = true;
+    }
+}
+
+void Engine::OnObjectSceneChanged(GameObject& object, Scene* previous) {
+    const bool wasTemplate = previous == templates_.get();
+    const bool isTemplate = object.scene_ == templates_.get();
+    if (wasTemplate == isTemplate)
+        return;
+    for (auto& c : object.components_) {
+        if (isTemplate)
+            Unlist(*c);
+        else if (!c->listed_)
+            List(*c);
+    }
 }
 
 void Engine::OnComponentEnabledChanged(Component& component) {
@@ -235,9 +270,7 @@ void Engine::OnComponentEnabledChanged(Component& component) {
 }
 
 void Engine::OnComponentDestroyed(Component& component) {
-    if (component.updateIndex_ < components_.size() && components_[component.updateIndex_] == &component) {
-        components_[component.updateIndex_] = nullptr;
-    }
+    Unlist(component);
 }
 
 // ---- frame ----
@@ -281,12 +314,10 @@ void Engine::SetPaused(bool paused) {
         if (c && !c->markedForDestroy_ && c->isActiveAndEnabled())
             c->OnApplicationPause(paused);
     }
-    // By index and on copies: a hook may add or remove hooks.
+    // By index: a hook may add hooks (the deque keeps the running one in place) or remove them.
     for (std::size_t i = 0; i < pauseHooks_.size(); ++i) {
-        if (pauseHooks_[i].removed)
-            continue;
-        auto fn = pauseHooks_[i].fn;
-        fn(paused);
+        if (!pauseHooks_[i].removed)
+            pauseHooks_[i].fn(paused);
     }
     std::erase_if(pauseHooks_, [](const PauseHook& h) { return h.removed; });
 }
@@ -296,8 +327,7 @@ void Engine::RunHooks(FramePhase phase) {
     for (std::size_t i = 0; i < hooks_.size(); ++i) {
         if (hooks_[i].phase != phase || hooks_[i].removed)
             continue;
-        auto fn = hooks_[i].fn;  // the hook may add hooks and move the vector
-        fn();
+        hooks_[i].fn();  // hooks it adds go to the back of the deque, leaving this one in place
     }
     // Removals during a pass only flag the hook, so no later hook loses its turn.
     if (--runningHooks_ == 0)
@@ -327,20 +357,44 @@ void Engine::RemoveHook(int id) {
         std::erase_if(hooks_, [](const Hook& h) { return h.removed; });
 }
 
+// Creation order; handles of components gone since they were queued sort last.
+bool Engine::StartsBefore(const Handle<Component>& a, const Handle<Component>& b) {
+    const Component* x = a.get();
+    const Component* y = b.get();
+    return x && (!y || x->updateIndex_ < y->updateIndex_);
+}
+
+// Only a component that has become active and enabled waits for Start: one that never runs
+// (a template's, an inactive screen's) costs the frame nothing.
+void Engine::QueueStart(Component& component) {
+    // One made before the pass under way, whose turn in it has not come, starts in that pass.
+    if (startPass_ && component.listed_ && component.updateIndex_ < startPassEnd_ &&
+        component.updateIndex_ > startingNow_[startPassAt_]->updateIndex_) {
+        const auto later = startingNow_.begin() + static_cast<std::ptrdiff_t>(startPassAt_ + 1);
+        const Handle<Component> handle(&component);
+        startingNow_.insert(std::upper_bound(later, startingNow_.end(), handle, StartsBefore), handle);
+        return;
+    }
+    pendingStart_.emplace_back(&component);
+}
+
 void Engine::RunStarts() {
-    auto pending = std::move(pendingStart_);
-    pendingStart_.clear();
-    for (auto& handle : pending) {
-        Component* c = handle.get();
-        if (!c || c->markedForDestroy_ || c->started_)
+    if (pendingStart_.empty())
+        return;
+    startingNow_.swap(pendingStart_);
+    std::sort(startingNow_.begin(), startingNow_.end(), StartsBefore);
+    startPass_ = true;
+    startPassEnd_ = components_.size();
+    for (startPassAt_ = 0; startPassAt_ < startingNow_.size(); ++startPassAt_) {
+        Component* c = startingNow_[startPassAt_].get();
+        // One disabled again before its turn is queued anew when it is next enabled.
+        if (!c || c->markedForDestroy_ || c->started_ || !c->isActiveAndEnabled())
             continue;
-        if (!c->isActiveAndEnabled()) {
-            pendingStart_.push_back(handle);  // starts once it is first enabled
-            continue;
-        }
         c->started_ = true;
         c->Start();
     }
+    startPass_ = false;
+    startingNow_.clear();
 }
 
 void Engine::RunFixedSteps() {
@@ -371,8 +425,22 @@ void Engine::RunUpdates() {
 void Engine::StartCoroutine(Component& owner, Routine routine) {
     if (routine.done())
         return;
-    Routine::Handle handle = routine.Release();
-    routines_[handle.address()] = {owner.id(), handle};
+    routines_.push_back({owner.id(), routine.Release()});
+}
+
+// A short list searched from its end: the routines resumed most are the ones begun last.
+Engine::RoutineRecord* Engine::FindRoutine(void* address) {
+    for (std::size_t i = routines_.size(); i-- > 0;) {
+        if (routines_[i].handle.address() == address)
+            return &routines_[i];
+    }
+    return nullptr;
+}
+
+void Engine::DropRoutine(RoutineRecord& record) {
+    record.handle.destroy();
+    record = routines_.back();
+    routines_.pop_back();
 }
 
 void Engine::AddEndOfFrameWait(std::coroutine_handle<> handle) {
@@ -389,54 +457,52 @@ void Engine::ForgetRoutine(void* address) {
 }
 
 void Engine::KillRoutinesOf(ObjectId owner) {
-    for (auto it = routines_.begin(); it != routines_.end();) {
-        if (it->second.owner == owner) {
-            ForgetRoutine(it->first);
-            it->second.handle.destroy();
-            it = routines_.erase(it);
+    for (std::size_t i = 0; i < routines_.size();) {
+        if (routines_[i].owner == owner) {
+            ForgetRoutine(routines_[i].handle.address());
+            DropRoutine(routines_[i]);
         } else {
-            ++it;
+            ++i;
         }
     }
 }
 
 void Engine::Resume(std::coroutine_handle<> handle) {
     void* address = handle.address();
-    if (auto it = routines_.find(address); it != routines_.end()) {
-        if (!detail::ObjectRegistry::Get().Find(it->second.owner)) {
-            it->second.handle.destroy();
-            routines_.erase(it);
+    if (RoutineRecord* record = FindRoutine(address)) {
+        if (!detail::ObjectRegistry::Get().Find(record->owner)) {
+            DropRoutine(*record);
             return;
         }
     }
     handle.resume();
-    if (auto it = routines_.find(address); it != routines_.end() && it->second.handle.done()) {
-        it->second.handle.destroy();
-        routines_.erase(it);
-    }
+    // Looked up again: the routine may have begun or ended others.
+    if (RoutineRecord* record = FindRoutine(address); record && record->handle.done())
+        DropRoutine(*record);
 }
 
 void Engine::RunTimedWaits() {
-    auto waits = std::move(timedWaits_);
-    timedWaits_.clear();
-    std::vector<TimedWait> later;
-    for (const TimedWait& w : waits) {
+    // The buffers swap rather than move so that their capacity stays for the next frame.
+    dueCheckNow_.swap(timedWaits_);
+    for (const TimedWait& w : dueCheckNow_) {
         if (w.frame < frameCount_ && time_ + kTimeEpsilon >= w.due) {
             Resume(w.handle);
         } else {
-            later.push_back(w);
+            notDueYet_.push_back(w);
         }
     }
+    dueCheckNow_.clear();
     // Waits begun during this pass come after the ones still pending.
-    later.insert(later.end(), timedWaits_.begin(), timedWaits_.end());
-    timedWaits_ = std::move(later);
+    notDueYet_.insert(notDueYet_.end(), timedWaits_.begin(), timedWaits_.end());
+    timedWaits_.swap(notDueYet_);
+    notDueYet_.clear();
 }
 
 void Engine::RunEndOfFrameWaits() {
-    auto waits = std::move(endOfFrameWaits_);
-    endOfFrameWaits_.clear();
-    for (auto handle : waits)
+    resumingNow_.swap(endOfFrameWaits_);
+    for (auto handle : resumingNow_)
         Resume(handle);
+    resumingNow_.clear();
 }
 
 // ---- scenes ----
@@ -505,10 +571,10 @@ void Engine::ActivateScene(std::unique_ptr<Scene> scene) {
 // ---- destroy ----
 
 void Engine::RunDestroys() {
+    const bool destroyed = !destroyObjects_.empty() || !destroyComponents_.empty();
     while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
-        auto components = std::move(destroyComponents_);
-        destroyComponents_.clear();
-        for (Component* c : components) {
+        destroyingComponentsNow_.swap(destroyComponents_);
+        for (Component* c : destroyingComponentsNow_) {
             if (c->owner_->markedForDestroy_)
                 continue;  // goes with its object
             if (c->enableNotified_) {
@@ -521,14 +587,14 @@ void Engine::RunDestroys() {
             auto& list = c->owner_->components_;
             std::erase_if(list, [c](const auto& p) { return p.get() == c; });
         }
+        destroyingComponentsNow_.clear();
 
-        auto objects = std::move(destroyObjects_);
-        destroyObjects_.clear();
-        for (GameObject* root : objects) {
+        destroyingNow_.swap(destroyObjects_);
+        for (GameObject* root : destroyingNow_) {
             root->transform_.DetachFromParent();
-            std::vector<GameObject*> subtree;
-            CollectSubtree(*root, subtree);
-            for (GameObject* o : subtree) {
+            subtree_.clear();
+            CollectSubtree(*root, subtree_);
+            for (GameObject* o : subtree_) {
                 for (auto& c : o->components_) {
                     if (c->enableNotified_) {
                         c->enableNotified_ = false;
@@ -536,7 +602,7 @@ void Engine::RunDestroys() {
                     }
                 }
             }
-            for (GameObject* o : subtree) {
+            for (GameObject* o : subtree_) {
                 for (std::size_t i = 0; i < o->components_.size(); ++i) {
                     Component& c = *o->components_[i];
                     c.OnDestroy();
@@ -545,11 +611,17 @@ void Engine::RunDestroys() {
                 }
             }
         }
+        destroyingNow_.clear();
     }
-    std::erase_if(objects_, [](const auto& o) { return o->markedForDestroy_; });
-    std::erase_if(components_, [](Component* c) { return c == nullptr; });
-    for (std::size_t i = 0; i < components_.size(); ++i)
-        components_[i]->updateIndex_ = i;
+    subtree_.clear();
+    if (destroyed)
+        std::erase_if(objects_, [](const auto& o) { return o->markedForDestroy_; });
+    if (listsHaveGaps_) {
+        std::erase_if(components_, [](Component* c) { return c == nullptr; });
+        for (std::size_t i = 0; i < components_.size(); ++i)
+            components_[i]->updateIndex_ = i;
+        listsHaveGaps_ = false;
+    }
     retiredScenes_.clear();
 }
 

@@ -31,7 +31,8 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
 }
 
 void GameObject::SetSceneRecursive(Scene* scene) {
-    scene_ = scene;
+    Scene* previous = std::exchange(scene_, scene);
+    Engine::Instance().OnObjectSceneChanged(*this, previous);
     for (Transform* child : transform_.children())
         child->gameObject().SetSceneRecursive(scene);
 }

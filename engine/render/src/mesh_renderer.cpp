@@ -5,10 +5,11 @@
 namespace engine {
 
 MeshRenderer::MeshRenderer(const MeshRenderer& other)
-    : ComponentOf<MeshRenderer>(other), mesh_(other.mesh_), meshName_(other.meshName_) {
-    for (const Slot& slot : other.slots_)
-        slots_.push_back({slot.material, false});
-}
+    : ComponentOf<MeshRenderer>(other),
+      mesh_(other.mesh_),
+      meshName_(other.meshName_),
+      materials_(other.materials_),
+      own_(other.own_.size(), false) {}
 
 MeshRenderer::~MeshRenderer() {
     EnabledList<MeshRenderer>::Remove(this);
@@ -25,44 +26,40 @@ void MeshRenderer::SetMesh(std::string name) {
 }
 
 std::shared_ptr<Material> MeshRenderer::sharedMaterial() const {
-    return slots_.empty() ? nullptr : slots_.front().material;
+    return materials_.empty() ? nullptr : materials_.front();
 }
 
 void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> material) {
-    if (slots_.empty())
-        slots_.emplace_back();
-    slots_.front() = {std::move(material), false};
-}
-
-std::vector<std::shared_ptr<Material>> MeshRenderer::sharedMaterials() const {
-    std::vector<std::shared_ptr<Material>> out;
-    for (const Slot& slot : slots_)
-        out.push_back(slot.material);
-    return out;
+    if (materials_.empty()) {
+        materials_.emplace_back();
+        own_.push_back(false);
+    }
+    materials_.front() = std::move(material);
+    own_.front() = false;
 }
 
 void MeshRenderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
-    slots_.clear();
-    for (auto& m : materials)
-        slots_.push_back({std::move(m), false});
+    materials_ = std::move(materials);
+    own_.assign(materials_.size(), false);
 }
 
-std::shared_ptr<Material> MeshRenderer::OwnCopy(Slot& slot) {
-    if (slot.material && !slot.own) {
-        slot.material = std::make_shared<Material>(*slot.material);
-        slot.own = true;
+std::shared_ptr<Material> MeshRenderer::OwnCopy(std::size_t slot) {
+    std::shared_ptr<Material>& material = materials_[slot];
+    if (material && !own_[slot]) {
+        material = std::make_shared<Material>(*material);
+        own_[slot] = true;
     }
-    return slot.material;
+    return material;
 }
 
 std::shared_ptr<Material> MeshRenderer::material() {
-    return slots_.empty() ? nullptr : OwnCopy(slots_.front());
+    return materials_.empty() ? nullptr : OwnCopy(0);
 }
 
 std::vector<std::shared_ptr<Material>> MeshRenderer::materials() {
     std::vector<std::shared_ptr<Material>> out;
-    for (Slot& slot : slots_)
-        out.push_back(OwnCopy(slot));
+    for (std::size_t i = 0; i < materials_.size(); ++i)
+        out.push_back(OwnCopy(i));
     return out;
 }
 

@@ -1,7 +1,12 @@
 #include "event_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <chrono>
-#include <fstream>
+#include <cstring>
 #include <system_error>
 
 #include "engine/core/engine.h"
@@ -15,21 +20,46 @@ EventLog::EventLog(const std::filesystem::path& dataDir) : path_(dataDir / kEven
 bool EventLog::Append(std::string_view sdk, std::string_view kind,
                       const nlohmann::ordered_json& fields) const {
     nlohmann::ordered_json line;
-    const auto now = engine().clock().Now();
-    line["ts"] = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    line["ts"] = NowMillis();
     line["sdk"] = sdk;
     line["kind"] = kind;
     for (const auto& [key, value] : fields.items())
         line[key] = value;
-    std::error_code ec;
-    std::filesystem::create_directories(path_.parent_path(), ec);
-    std::ofstream out(path_, std::ios::app | std::ios::binary);
-    if (!out) {
+    return AppendLine(line.dump());
+}
+
+long long EventLog::NowMillis() {
+    const auto now = engine().clock().Now();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+}
+
+bool EventLog::AppendLine(std::string_view json) const {
+    // One write of the whole line to a file opened for appending: stand-ins sharing the log
+    // never interleave inside a record.
+    int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ENOENT) {
+        std::error_code ec;
+        std::filesystem::create_directories(path_.parent_path(), ec);
+        fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    }
+    if (fd < 0) {
         log::Warn("cannot append to the SDK event log " + path_.string());
         return false;
     }
-    out << line.dump() << '\n';
-    return static_cast<bool>(out.flush());
+    // Short records go out from the stack; a long one gets its line end in a write of its own.
+    std::array<char, 512> line;
+    bool written;
+    if (json.size() < line.size()) {
+        std::memcpy(line.data(), json.data(), json.size());
+        line[json.size()] = '\n';
+        const std::size_t length = json.size() + 1;
+        written = ::write(fd, line.data(), length) == static_cast<ssize_t>(length);
+    } else {
+        written = ::write(fd, json.data(), json.size()) == static_cast<ssize_t>(json.size()) &&
+                  ::write(fd, "\n", 1) == 1;
+    }
+    ::close(fd);
+    return written;
 }
 
 }  // namespace engine::services

@@ -15,6 +15,11 @@ class EventLog {
     /// Appends `{"ts": <wall-clock ms>, "sdk": sdk, "kind": kind, ...fields}`; false when not written.
     bool Append(std::string_view sdk, std::string_view kind,
                 const nlohmann::ordered_json& fields = nlohmann::ordered_json::object()) const;
+    /// Appends one record already written as a JSON object, without its line end; for records
+    /// sent during play, as it takes no memory from the heap.
+    bool AppendLine(std::string_view json) const;
+    /// The wall-clock time a record made now carries, milliseconds.
+    static long long NowMillis();
 
   private:
     std::filesystem::path path_;

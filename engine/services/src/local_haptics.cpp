@@ -1,5 +1,8 @@
 #include "engine/services/local_haptics.h"
 
+#include <array>
+#include <cstdio>
+
 #include "event_log.h"
 
 namespace engine::services {
@@ -27,7 +30,14 @@ void LocalHaptics::MediumImpact() {
 
 void LocalHaptics::Pulse(HapticImpact impact) {
     const bool felt = sink_ && sink_(impact);
-    log_->Append("haptics", "impact", {{"impact", HapticImpactName(impact)}, {"felt", felt}});
+    // Pulses come with the balls' contacts, many a second: the record is written by hand, as
+    // Append would write it, to take no memory from the heap.
+    std::array<char, 128> line;
+    const std::string_view name = HapticImpactName(impact);
+    const int length = std::snprintf(
+        line.data(), line.size(), R"({"ts":%lld,"sdk":"haptics","kind":"impact","impact":"%.*s","felt":%s})",
+        EventLog::NowMillis(), static_cast<int>(name.size()), name.data(), felt ? "true" : "false");
+    log_->AppendLine(std::string_view(line.data(), static_cast<std::size_t>(length)));
 }
 
 }  // namespace engine::services

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -14,10 +16,14 @@ namespace detail {
 
 struct TweenState {
     const void* target = nullptr;
-    ObjectId owner;                    // the game object of a transform or component target
-    Handle<GameObject> link;           // an object whose life it shares, if any
-    std::function<bool()> alive;       // the target still exists
-    std::function<void(float)> apply;  // sets the value at eased progress p
+    ObjectId owner;               // the game object of a transform or component target
+    Handle<GameObject> link;      // an object whose life it shares, if any
+    std::function<bool()> alive;  // the target still exists
+    // Sets the value at eased progress p; a transform's tween keeps its ends here rather than in
+    // the function, so that the function needs no memory of its own.
+    std::function<void(const TweenState&, float)> apply;
+    glm::vec4 from{0.0f};
+    glm::vec4 to{0.0f};
     double startTime = 0.0;
     float duration = 0.0f;
     Ease ease = kDefaultEase;
@@ -35,6 +41,34 @@ using detail::TweenState;
 
 // Game time sums float frame durations; a tween whose end is this close counts as ended.
 constexpr double kEndEpsilon = 1e-6;
+
+// Tweens start by the hundred when balls pour; their states come from blocks kept for reuse.
+template <class T>
+struct Recycling {
+    using value_type = T;
+    Recycling() = default;
+    template <class U>
+    Recycling(const Recycling<U>&) {}
+    static std::vector<void*>& Idle() {
+        // Never destroyed: tween states held by statics may go during exit.
+        static auto* idle = new std::vector<void*>();
+        return *idle;
+    }
+    T* allocate(std::size_t n) {
+        if (n != 1 || Idle().empty())
+            return static_cast<T*>(::operator new(n * sizeof(T)));
+        void* block = Idle().back();
+        Idle().pop_back();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (n == 1)
+            Idle().push_back(p);
+        else
+            ::operator delete(p);
+    }
+    friend bool operator==(const Recycling&, const Recycling&) { return true; }
+};
 
 struct State {
     std::vector<std::shared_ptr<TweenState>> tweens;
@@ -62,14 +96,14 @@ bool Advance(TweenState& t, double now) {
         // A tween of no length, even an endless one, ends at once on its end value.
         const int lastLeg = std::max(t.loops, 1) - 1;
         const bool endsForward = t.loopType == LoopType::Restart || lastLeg % 2 == 0;
-        t.apply(endsForward ? 1.0f : 0.0f);
+        t.apply(t, endsForward ? 1.0f : 0.0f);
         return true;
     }
     const double legs = elapsed / t.duration;
     const double leg = std::floor(legs);
     const float local = static_cast<float>(legs - leg);
     const bool forward = t.loopType == LoopType::Restart || static_cast<long long>(leg) % 2 == 0;
-    t.apply(Evaluate(t.ease, forward ? local : 1.0f - local));
+    t.apply(t, Evaluate(t.ease, forward ? local : 1.0f - local));
     return false;
 }
 
@@ -109,30 +143,48 @@ void Install() {
 }
 
 Tweener Start(const void* target, ObjectId owner, std::function<bool()> alive,
-              std::function<void(float)> apply, float duration) {
+              std::function<void(const TweenState&, float)> apply, float duration, glm::vec4 from = {},
+              glm::vec4 to = {}) {
     Install();
-    auto t = std::make_shared<TweenState>();
+    auto t = std::allocate_shared<TweenState>(Recycling<TweenState>());
     t->target = target;
     t->owner = owner;
     t->alive = std::move(alive);
     t->apply = std::move(apply);
+    t->from = from;
+    t->to = to;
     t->startTime = engine::engine().time();
     t->duration = duration;
     GetState().tweens.push_back(t);
     return Tweener(t);
 }
 
+// A transform's values as a tween keeps them, and back.
+glm::vec4 Kept(float v) {
+    return glm::vec4(v, 0.0f, 0.0f, 0.0f);
+}
+glm::vec4 Kept(glm::vec3 v) {
+    return glm::vec4(v, 0.0f);
+}
+template <class V>
+V Unkept(glm::vec4 v) {
+    if constexpr (std::is_same_v<V, float>)
+        return v.x;
+    else
+        return glm::vec3(v);
+}
+
 template <class V, class Get, class Set>
 Tweener TransformTween(Transform& target, V to, float duration, Get get, Set set) {
     const Handle<GameObject> object(&target.gameObject());
-    const V from = get(target);
     return Start(
         &target, object.id(), [object] { return static_cast<bool>(object); },
-        [object, from, to, set](float p) {
-            if (GameObject* o = object.get())
-                set(o->transform(), Lerp(from, to, p));
+        [set](const TweenState& t, float p) {
+            auto* o = static_cast<GameObject*>(engine::detail::ObjectRegistry::Get().Find(t.owner));
+            if (o)
+                set(o->transform(), Lerp(Unkept<V>(t.from), Unkept<V>(t.to), p));
         },
-        duration);
+        duration, Kept(get(target)), Kept(to));
 }
 
 int KillWhere(const std::function<bool(const TweenState&)>& match) {
@@ -225,7 +277,7 @@ Tweener Color(Graphic& target, glm::vec4 to, float duration) {
     const glm::vec4 from = target.color();
     return Start(
         &target, target.gameObject().id(), [graphic] { return static_cast<bool>(graphic); },
-        [graphic, from, to](float p) {
+        [graphic, from, to](const TweenState&, float p) {
             if (Graphic* g = graphic.get())
                 g->SetColor(Lerp(from, to, p));
         },
@@ -237,7 +289,7 @@ Tweener Fade(Graphic& target, float alpha, float duration) {
     const float from = target.color().a;
     return Start(
         &target, target.gameObject().id(), [graphic] { return static_cast<bool>(graphic); },
-        [graphic, from, alpha](float p) {
+        [graphic, from, alpha](const TweenState&, float p) {
             if (Graphic* g = graphic.get()) {
                 glm::vec4 c = g->color();
                 c.a = Lerp(from, alpha, p);
@@ -254,7 +306,7 @@ Tweener Color(const std::shared_ptr<Material>& target, glm::vec4 to, float durat
     const glm::vec4 from = target->color();
     return Start(
         target.get(), ObjectId{}, [material] { return !material.expired(); },
-        [material, from, to](float p) {
+        [material, from, to](const TweenState&, float p) {
             if (auto m = material.lock())
                 m->SetColor(Lerp(from, to, p));
         },

@@ -33,8 +33,8 @@ bool Canvas::isRootCanvas() const {
     return true;
 }
 
-std::vector<Canvas*> Canvas::RootCanvases() {
-    std::vector<Canvas*> roots;
+void Canvas::RootCanvases(std::vector<Canvas*>& roots) {
+    roots.clear();
     for (Canvas* c : GetRegistry().enabled) {
         if (c->isActiveAndEnabled() && c->isRootCanvas())
             roots.push_back(c);
@@ -44,7 +44,6 @@ std::vector<Canvas*> Canvas::RootCanvases() {
             return a->sortingOrder_ < b->sortingOrder_;
         return a->enabledSequence_ < b->enabledSequence_;
     });
-    return roots;
 }
 
 void Canvas::OnEnable() {

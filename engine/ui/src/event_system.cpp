@@ -1,6 +1,7 @@
 #include "engine/ui/event_system.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -31,36 +32,43 @@ void VisitTree(const Transform& t, const UiFrame& frame,
     const GameObject& object = t.gameObject();
     if (!object.activeInHierarchy())
         return;
-    std::vector<Graphic*> graphics;
-    object.GetComponents(graphics);
-    if (!graphics.empty()) {
-        const Rect rect = frame.ToCanvas();
-        for (Graphic* g : graphics) {
-            if (g->enabled())
-                visit(*g, rect);
-        }
+    // By index: a visit may add components (removals wait for the end of the frame).
+    const auto& components = object.components();
+    std::optional<Rect> rect;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        auto* g = dynamic_cast<Graphic*>(components[i].get());
+        if (!g || g->IsMarkedForDestroy() || !g->enabled())
+            continue;
+        if (!rect)
+            rect = frame.ToCanvas();
+        visit(*g, *rect);
     }
     for (const Transform* child : t.children())
         VisitTree(*child, ChildFrame(frame, *child), visit);
 }
 
-std::vector<Handle<Component>> HandlersOf(const GameObject& object) {
-    std::vector<Handle<Component>> handlers;
-    for (const auto& c : object.components()) {
-        if (!c->IsMarkedForDestroy() && c->isActiveAndEnabled() && dynamic_cast<PointerHandler*>(c.get())) {
-            handlers.emplace_back(c.get());
-        }
-    }
-    return handlers;
+PointerHandler* AsHandler(Component& c) {
+    if (c.IsMarkedForDestroy() || !c.isActiveAndEnabled())
+        return nullptr;
+    return dynamic_cast<PointerHandler*>(&c);
 }
 
-// Each handler is looked up again before its call: an earlier one may have destroyed or disabled it.
+bool HasHandler(const GameObject& object) {
+    for (const auto& c : object.components()) {
+        if (AsHandler(*c))
+            return true;
+    }
+    return false;
+}
+
+// The handlers the object had when the event came, each looked at again before its call: an earlier
+// one may have destroyed or disabled it. Components only leave the list at the end of the frame.
 template <class F>
 void Send(GameObject& target, F call) {
-    for (const Handle<Component>& h : HandlersOf(target)) {
-        Component* c = h.get();
-        if (c && c->isActiveAndEnabled())
-            call(*dynamic_cast<PointerHandler*>(c));
+    const std::size_t count = target.components().size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (PointerHandler* h = AsHandler(*target.components()[i]))
+            call(*h);
     }
 }
 
@@ -119,8 +127,18 @@ void EventSystem::Install() {
 }
 
 void EventSystem::ForEachGraphic(const std::function<void(Graphic&, const Rect&)>& visit) {
-    for (Canvas* canvas : Canvas::RootCanvases())
+    // One list kept for every frame's walk; a walk started inside a visit takes its own.
+    static std::vector<Canvas*> kept;
+    static bool walking = false;
+    std::vector<Canvas*> nested;
+    std::vector<Canvas*>& roots = walking ? nested : kept;
+    const bool outer = !walking;
+    walking = true;
+    Canvas::RootCanvases(roots);
+    for (Canvas* canvas : roots)
         VisitTree(canvas->transform(), RootFrame(), visit);
+    if (outer)
+        walking = false;
 }
 
 GameObject* EventSystem::Raycast(glm::vec2 canvasPoint) {
@@ -138,7 +156,7 @@ bool EventSystem::PressOverUI() {
 
 GameObject* EventSystem::GetEventHandler(GameObject* object) {
     for (Transform* t = object ? &object->transform() : nullptr; t; t = t->parent()) {
-        if (!HandlersOf(t->gameObject()).empty())
+        if (HasHandler(t->gameObject()))
             return &t->gameObject();
     }
     return nullptr;

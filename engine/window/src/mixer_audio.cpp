@@ -126,6 +126,8 @@ class MixerAudioBackend : public AudioBackend {
         return voice;
     }
 
+    void Prepare(const AudioClip& clip) override { ChunkFor(clip); }
+
     void SetVolume(std::uint64_t voice, float volume) override {
         if (const int channel = ChannelOf(voice); channel >= 0)
             Mix_Volume(channel, MixVolume(volume));

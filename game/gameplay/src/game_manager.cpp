@@ -222,7 +222,12 @@ void GameManager::CreateLevelObj() {
         if (!necks.empty())
             necks.front()->SphereIn = [this](bool complete) { SphereGoInBox(complete); };
     }
-    for (BombCollision* bomb : level->GetComponentsInChildren<BombCollision>(true)) {
+    // What play can need is loaded now rather than on the frame that first needs it.
+    SoundManager::GetInstance().PreloadEffects();
+    const auto bombs = level->GetComponentsInChildren<BombCollision>(true);
+    PoolUtils::GetInstance().Prewarm(AssetsType::GameObject_BombSmoke, static_cast<int>(bombs.size()));
+    BombExplorerManager::GetInstance().UsingGos.reserve(bombs.size());
+    for (BombCollision* bomb : bombs) {
         bomb->BombCall = [this](engine::GameObject* go) { BombFire(go); };
         bomb->BombInBoxCall = [this](engine::GameObject* go) { BombInBox(go); };
         bomb->BombGoAndTypeCall = [this](engine::GameObject* go, BombExplorerType type) {

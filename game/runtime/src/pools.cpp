@@ -79,20 +79,31 @@ engine::GameObject* PoolUtils::GetGo(AssetsType type) {
         go = pool.back().get();
         pool.pop_back();
     }
-    if (!go) {
-        if (auto path = PlexoAssets::assetsDic.find(type); path != PlexoAssets::assetsDic.end()) {
-            if (auto prefab = ResourcesUtils::GetInstance().Load<engine::content::Prefab>(path->second)) {
-                go = engine::engine().Instantiate(*prefab->root());
-            }
-        }
-    }
-    if (!go) {
-        go = engine::engine().CreateGameObject(std::string(AssetsTypeName(type)));
-        Debuger::Error({"type: 【", AssetsTypeName(type), "】 Do not have prefab"});
-    }
+    if (!go)
+        go = Build(type);
     if (!go->activeSelf())
         go->SetActive(true);
     return go;
+}
+
+void PoolUtils::Prewarm(AssetsType type, int count) {
+    auto it = pools.find(type);
+    std::vector<GameObjectRef>& pool = it != pools.end() ? it->second : CreatePool(type);
+    std::erase_if(pool, [](const GameObjectRef& go) { return !go; });
+    for (auto idle = static_cast<int>(pool.size()); idle < count; ++idle) {
+        engine::GameObject* go = Build(type);
+        go->SetActive(false);
+        RecycleGo(type, go);
+    }
+}
+
+engine::GameObject* PoolUtils::Build(AssetsType type) {
+    if (auto path = PlexoAssets::assetsDic.find(type); path != PlexoAssets::assetsDic.end()) {
+        if (auto prefab = ResourcesUtils::GetInstance().Load<engine::content::Prefab>(path->second))
+            return engine::engine().Instantiate(*prefab->root());
+    }
+    Debuger::Error({"type: 【", AssetsTypeName(type), "】 Do not have prefab"});
+    return engine::engine().CreateGameObject(std::string(AssetsTypeName(type)));
 }
 
 void PoolUtils::RecycleGo(AssetsType type, GameObjectRef go) {

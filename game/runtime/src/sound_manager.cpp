@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/audio/audio_backend.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
@@ -30,15 +31,19 @@ struct EffectMix {
     int voices;
 };
 
-EffectMix MixOf(const std::string& name) {
+const std::map<std::string, EffectMix>& Mixes() {
     static const std::map<std::string, EffectMix> mixes = {
         {PlexoAssets::SOUND_BtnClick, {0.6f, 3}},  {PlexoAssets::SOUND_Bomb, {1.0f, 3}},
         {PlexoAssets::SOUND_PinPull, {0.7f, 3}},   {PlexoAssets::SOUND_ColourPop, {0.45f, 3}},
         {PlexoAssets::SOUND_CupClink, {0.55f, 4}}, {PlexoAssets::SOUND_BallLost, {0.9f, 2}},
         {PlexoAssets::SOUND_Win, {0.8f, 1}},       {PlexoAssets::SOUND_Lose, {0.8f, 1}},
     };
-    const auto it = mixes.find(name);
-    return it != mixes.end() ? it->second : EffectMix{1.0f, SoundManager::MAX_EFFECT_VOICES};
+    return mixes;
+}
+
+EffectMix MixOf(const std::string& name) {
+    const auto it = Mixes().find(name);
+    return it != Mixes().end() ? it->second : EffectMix{1.0f, SoundManager::MAX_EFFECT_VOICES};
 }
 
 // A pop for each ball turned in one frame would be a roar; the one pop grows instead, up to twice.
@@ -153,6 +158,14 @@ void SoundManager::PlaySound(const std::string& name) {
     if (same >= mix.voices || effects >= MAX_EFFECT_VOICES)
         return;
     StartVoice(name, mix.volume, false);
+}
+
+void SoundManager::PreloadEffects() {
+    for (const auto& [name, mix] : Mixes()) {
+        Peak(name);
+        if (const auto& clip = Clip(name))
+            engine::Audio::backend().Prepare(*clip);
+    }
 }
 
 void SoundManager::PlayColourPop() {

@@ -219,6 +219,17 @@ struct GlRenderer::Impl {
     std::vector<Blended> blended;
     std::vector<CanvasGraphic> graphics;
 
+    gl::TextLayout textLayout;
+    // The last wrapping of each text drawn wrapped, so that a steady text is not wrapped anew
+    // every frame.
+    struct Wrapping {
+        int pixels = 0;
+        bool bold = false;
+        float maxWidth = 0.0f;
+        std::string lines;
+    };
+    std::map<std::string, Wrapping, std::less<>> wrappings;
+
     std::vector<QuadVertex> quads;
     GLuint quadTexture = 0;
     glm::mat4 quadMatrix{1.0f};
@@ -247,6 +258,7 @@ struct GlRenderer::Impl {
     void Overlay();
     void DrawText(const std::string& s, int fontSize, bool bold, TextAnchor anchor, const Rect& rect,
                   glm::vec4 color, float scale);
+    const std::string& Wrapped(const std::string& s, int pixels, bool bold, float maxWidth);
 
     void Use(const Program& program);
     void BeginQuads(const glm::mat4& matrix);
@@ -654,7 +666,7 @@ void GlRenderer::Impl::World(const Camera& camera) {
         }
         const glm::mat4 model = renderer->gameObject().transform().localToWorldMatrix();
         const int key = kind == MeshKind::Sphere && Round(model) ? kBall : MeshKey(kind);
-        const auto materials = renderer->sharedMaterials();
+        const auto& materials = renderer->sharedMaterials();
         // A renderer without materials still draws once, in the missing-material colour.
         if (materials.empty()) {
             opaque[static_cast<std::size_t>(key)].push_back(
@@ -784,11 +796,12 @@ void GlRenderer::Impl::DrawText(const std::string& s, int fontSize, bool bold, T
     if (s.empty() || !text->error().empty())
         return;
     const int pixels = static_cast<int>(std::lround(static_cast<float>(fontSize) * scale));
-    gl::TextLayout layout = text->Lay(s, pixels, bold);
+    gl::TextLayout& layout = textLayout;
+    text->Lay(s, pixels, bold, layout);
     // Texts wrap between words to fit their rectangle's width.
     const float maxWidth = rect.size().x * scale;
     if (layout.size.x > maxWidth + 0.5f)
-        layout = text->Lay(text->Wrap(s, pixels, bold, maxWidth), pixels, bold);
+        text->Lay(Wrapped(s, pixels, bold, maxWidth), pixels, bold, layout);
     if (layout.quads.empty())
         return;
     const int a = static_cast<int>(anchor);
@@ -829,6 +842,21 @@ void GlRenderer::Impl::DrawText(const std::string& s, int fontSize, bool bold, T
                 PushRect(min, max, q.uvMin, q.uvMax, color, texture);
         }
     }
+}
+
+const std::string& GlRenderer::Impl::Wrapped(const std::string& s, int pixels, bool bold, float maxWidth) {
+    // Texts that come and go (counters, names) must not make the table grow without end.
+    constexpr std::size_t kMaxWrappings = 256;
+    auto it = wrappings.find(s);
+    if (it == wrappings.end()) {
+        if (wrappings.size() >= kMaxWrappings)
+            wrappings.clear();
+        it = wrappings.emplace(s, Wrapping{}).first;
+    }
+    Wrapping& w = it->second;
+    if (w.lines.empty() || w.pixels != pixels || w.bold != bold || w.maxWidth != maxWidth)
+        w = {pixels, bold, maxWidth, text->Wrap(s, pixels, bold, maxWidth)};
+    return w.lines;
 }
 
 // Every graphic in drawing order; the last one that covers the whole canvas, if any, hides the

@@ -140,10 +140,19 @@ const TextAtlas::Glyph& TextAtlas::GlyphFor(TTF_Font* font, int pixelSize, bool 
 
 TextLayout TextAtlas::Lay(const std::string& utf8, int pixelSize, bool bold) {
     TextLayout layout;
+    Lay(utf8, pixelSize, bold, layout);
+    return layout;
+}
+
+void TextAtlas::Lay(const std::string& utf8, int pixelSize, bool bold, TextLayout& layout) {
+    layout.quads.clear();
+    layout.lineWidths.clear();
+    layout.size = glm::vec2(0.0f);
+    layout.lineHeight = 0.0f;
     pixelSize = std::clamp(pixelSize, 4, 400);
     TTF_Font* font = error_.empty() ? Font(pixelSize, bold) : nullptr;
     if (!font)
-        return layout;
+        return;
     layout.lineHeight = static_cast<float>(TTF_FontLineSkip(font));
     float x = 0.0f;
     float y = 0.0f;
@@ -168,7 +177,6 @@ TextLayout TextAtlas::Lay(const std::string& utf8, int pixelSize, bool bold) {
     layout.lineWidths.push_back(x);
     layout.size = {*std::max_element(layout.lineWidths.begin(), layout.lineWidths.end()),
                    layout.lineHeight * static_cast<float>(layout.lineWidths.size())};
-    return layout;
 }
 
 std::string TextAtlas::Wrap(const std::string& utf8, int pixelSize, bool bold, float maxWidth) {

@@ -45,6 +45,8 @@ class TextAtlas {
     GLuint texture() const { return texture_; }
     // Lines split at '\n', each starting at x = 0.
     TextLayout Lay(const std::string& utf8, int pixelSize, bool bold);
+    // The same written over `layout`, whose memory a caller keeps from frame to frame.
+    void Lay(const std::string& utf8, int pixelSize, bool bold, TextLayout& layout);
     // The text with '\n' put between words wherever a line would grow wider than `maxWidth`
     // pixels; a single word wider than that keeps its own line.
     std::string Wrap(const std::string& utf8, int pixelSize, bool bold, float maxWidth);

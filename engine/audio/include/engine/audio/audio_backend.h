@@ -18,6 +18,9 @@ class AudioBackend {
     virtual void SetVolume(std::uint64_t voice, float volume) = 0;
     /// Stops a voice; a voice that has ended or is unknown is ignored.
     virtual void Stop(std::uint64_t voice) = 0;
+    /// Readies `clip` for playing (converted to the device's format, say), so that its first Play
+    /// does no such work.
+    virtual void Prepare(const AudioClip&) {}
 };
 
 /// The backend of headless runs: plays nothing, but keeps each voice for its clip's length in

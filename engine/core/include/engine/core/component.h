@@ -63,6 +63,7 @@ class Component : public Object {
     bool awoken_ = false;
     bool started_ = false;
     bool enableNotified_ = false;  // OnEnable has run since the last OnDisable
+    bool listed_ = false;          // in the engine's creation-order list
     std::size_t updateIndex_ = 0;  // position in the engine's creation-order list
 };
 

@@ -2,11 +2,11 @@
 
 #include <coroutine>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/clock.h"
@@ -118,6 +118,8 @@ class Engine {
     void OnComponentAttached(Component& component);
     void OnComponentDestroyed(Component& component);
     void OnComponentEnabledChanged(Component& component);
+    /// An object moved from `previous` to its present scene (re-parented across scenes).
+    void OnObjectSceneChanged(GameObject& object, Scene* previous);
     void AddEndOfFrameWait(std::coroutine_handle<> handle);
     void AddTimedWait(std::coroutine_handle<> handle, float seconds);
     void ForgetRoutine(void* address);
@@ -149,6 +151,8 @@ class Engine {
     void NotifyComponent(Component& component, bool active);
     void RunHooks(FramePhase phase);
     void RunStarts();
+    void QueueStart(Component& component);
+    static bool StartsBefore(const Handle<Component>& a, const Handle<Component>& b);
     void RunFixedSteps();
     void RunUpdates();
     void RunTimedWaits();
@@ -156,8 +160,13 @@ class Engine {
     void StepSceneLoading();
     void ActivateScene(std::unique_ptr<Scene> scene);
     void RunDestroys();
+    void List(Component& component);
+    void Unlist(Component& component);
     void Resume(std::coroutine_handle<> handle);
     void KillRoutinesOf(ObjectId owner);
+    struct RoutineRecord;
+    RoutineRecord* FindRoutine(void* address);
+    void DropRoutine(RoutineRecord& record);
 
     double time_ = 0.0;
     float deltaTime_ = 0.0f;
@@ -171,22 +180,32 @@ class Engine {
     std::unique_ptr<Scene> persistent_;
     std::unique_ptr<Scene> templates_;
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_;  // creation order; nullptr once destroyed
-    std::vector<Handle<Component>> pendingStart_;
+    // Template objects never take part in a frame, so their components stay off these lists.
+    std::vector<Component*> components_;           // creation order; nullptr once destroyed
+    std::vector<Handle<Component>> pendingStart_;  // became active and enabled, not started yet
+    std::vector<Handle<Component>> startingNow_;   // the pass of RunStarts under way
+    bool startPass_ = false;
+    std::size_t startPassAt_ = 0;   // the entry of startingNow_ being started
+    std::size_t startPassEnd_ = 0;  // components_.size() when the pass began
+    bool listsHaveGaps_ = false;    // components_ holds nullptrs to compact
     std::vector<GameObject*> destroyObjects_;
     std::vector<Component*> destroyComponents_;
+    std::vector<GameObject*> destroyingNow_;
+    std::vector<Component*> destroyingComponentsNow_;
+    std::vector<GameObject*> subtree_;
 
     std::map<std::string, SceneFactory> sceneFactories_;
     std::unique_ptr<LoadingScene> loading_;
     std::vector<std::unique_ptr<Scene>> retiredScenes_;  // kept until their objects are gone
 
-    std::vector<Hook> hooks_;
+    // A deque keeps each hook in place while a running hook adds others.
+    std::deque<Hook> hooks_;
     struct PauseHook {
         int id;
         std::function<void(bool)> fn;
         bool removed = false;
     };
-    std::vector<PauseHook> pauseHooks_;
+    std::deque<PauseHook> pauseHooks_;
     int nextHookId_ = 1;
     int runningHooks_ = 0;  // nesting depth of RunHooks
     FixedStepper* physics_ = nullptr;
@@ -195,9 +214,12 @@ class Engine {
         ObjectId owner;
         Routine::Handle handle;
     };
-    std::unordered_map<void*, RoutineRecord> routines_;
+    std::vector<RoutineRecord> routines_;  // a few dozen at most: a list beats a map's node per routine
     std::vector<std::coroutine_handle<>> endOfFrameWaits_;
+    std::vector<std::coroutine_handle<>> resumingNow_;
     std::vector<TimedWait> timedWaits_;
+    std::vector<TimedWait> dueCheckNow_;
+    std::vector<TimedWait> notDueYet_;
 
     TagLayerTable tags_;
     Random random_;

@@ -33,8 +33,8 @@ class MeshRenderer : public ComponentOf<MeshRenderer> {
     std::shared_ptr<Material> sharedMaterial() const;
     /// Uses `material` itself as the first material; changing it changes every user.
     void SetSharedMaterial(std::shared_ptr<Material> material);
-    /// Every material, one per sub-mesh, as set.
-    std::vector<std::shared_ptr<Material>> sharedMaterials() const;
+    /// Every material, one per sub-mesh, as set; read each frame by the renderer, so never copied.
+    const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return materials_; }
     /// Uses these materials themselves, one per sub-mesh.
     void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
     /// The first material as this renderer's own copy, made on first use; nullptr for none.
@@ -49,15 +49,12 @@ class MeshRenderer : public ComponentOf<MeshRenderer> {
     void OnDisable() override;
 
   private:
-    struct Slot {
-        std::shared_ptr<Material> material;
-        bool own = false;  // a copy made by material() for this renderer alone
-    };
-    std::shared_ptr<Material> OwnCopy(Slot& slot);
+    std::shared_ptr<Material> OwnCopy(std::size_t slot);
 
     MeshKind mesh_ = MeshKind::Sphere;
     std::string meshName_;
-    std::vector<Slot> slots_;
+    std::vector<std::shared_ptr<Material>> materials_;
+    std::vector<bool> own_;  // per slot: a copy made by material() for this renderer alone
 };
 
 }  // namespace engine

@@ -26,8 +26,8 @@ class Canvas : public ComponentOf<Canvas> {
     bool isRootCanvas() const;
 
     /// Enabled root canvases of active objects, back to front: by sortingOrder, then in the
-    /// order they were enabled.
-    static std::vector<Canvas*> RootCanvases();
+    /// order they were enabled; written over `roots`, whose capacity a caller can keep.
+    static void RootCanvases(std::vector<Canvas*>& roots);
 
     void OnEnable() override;
     void OnDisable() override;

@@ -22,6 +22,9 @@ class PoolUtils {
     engine::GameObject* GetGo(AssetsType type);
     /// Parks `go` as an idle object of the kind; its own active flag is left as it is.
     void RecycleGo(AssetsType type, GameObjectRef go);
+    /// Parks clones of the kind's template until the pool holds at least `count` idle objects, so
+    /// that play takes them without building any.
+    void Prewarm(AssetsType type, int count);
     /// Registers an empty pool and its holder object under the pool root.
     std::vector<GameObjectRef>& CreatePool(AssetsType type);
 
@@ -30,5 +33,8 @@ class PoolUtils {
     std::map<AssetsType, GameObjectRef> poolsParent;
 
   private:
+    /// A new clone of the kind's template, or an empty object named after the kind without one.
+    engine::GameObject* Build(AssetsType type);
+
     static std::unique_ptr<PoolUtils> _inst;
 };

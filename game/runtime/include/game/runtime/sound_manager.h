@@ -76,6 +76,8 @@ class SoundManager {
     /// Plays the clip at resource path `name` once, on its own object removed after the clip's length,
     /// unless the sound is off or that sound already has as many voices as it may.
     void PlaySound(const std::string& name);
+    /// Loads every effect's clip now (a level being built), so that no sound of play waits for the disk.
+    void PreloadEffects();
     /// A grey ball turning coloured; many in one frame give one louder pop.
     void PlayColourPop();
     /// Starts the music loop (now if the music switch is on, else once it is turned on).
