@@ -26,6 +26,7 @@
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "engine/core/reset.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/application.h"
@@ -157,7 +158,7 @@ class FrameAllocations : public ::testing::Test {
         // The stack walker loads its unwinder on first use; that must not land in a count.
         std::array<void*, 4> frames{};
         backtrace(frames.data(), 4);
-        ResetGameSingletons();
+        engine::ResetProcessState();
         engine::platform::Application::SetPersistentDataPath(dir_.path());
         engine::PlayerPrefs::Open(dir_.path());
         standIns_ = engine::services::InstallLocalStandIns(dir_.path());
@@ -173,8 +174,7 @@ class FrameAllocations : public ::testing::Test {
         engine::SetRenderer(nullptr);
         window_.reset();
         engine::engine().SetPhysics(nullptr);
-        ResetGameSingletons();
-        engine::PlayerPrefs::ResetForTests();
+        engine::ResetProcessState();
     }
 
     // Opens the game at `level` and plays until the level is in play; false with a failure noted.
