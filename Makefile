@@ -39,14 +39,19 @@ build-fuzz: deps
 	  -DTUMBRIX_FUZZ=ON -DTUMBRIX_BUILD_TESTS=OFF -DTUMBRIX_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_DIR) --target fuzzers -j $(JOBS)
 
+# The page in headless chromium and the wasm level verifier over every level under node
+# (puppeteer-core, pinned by the lock file, drives the system's chromium; nothing downloads a browser).
+WEB_TESTS = cd tests/web && npm ci --no-audit --no-fund --silent && node --test
+
 # The sanitizer pass runs the long whole-game and all-level checks on a sample (TUMBRIX_SAMPLE); the fuzz
-# pass replays every fuzz target's corpus and fuzzes each briefly.
-test: build-test build-asan build-fuzz
+# pass replays every fuzz target's corpus and fuzzes each briefly; the browser pass comes last.
+test: build-test build-asan build-fuzz web
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_DIR) && TUMBRIX_SAMPLE=1 \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 	cd $(FUZZ_DIR) && TUMBRIX_FUZZ_SECONDS=$(FUZZ_TEST_SECONDS) ctest --output-on-failure -j $(JOBS)
+	$(WEB_TESTS)
 
 # Each fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=600); what they find is in build/fuzz/tests/fuzz.
 fuzz: build-fuzz
@@ -71,10 +76,8 @@ web: web-deps
 serve-web: web
 	@scripts/serve-web $(WEB_DIR)
 
-# The page in headless chromium and the level verifier under node (puppeteer-core, pinned by the
-# lock file, drives the system's chromium; nothing downloads a browser).
 test-web: web
-	cd tests/web && npm ci --no-audit --no-fund --silent && node --test
+	$(WEB_TESTS)
 
 bench: release
 	scripts/bench $(RELEASE_DIR)

@@ -89,6 +89,8 @@ function(tumbrix_web_page target)
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-functions.json"
     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/tumbrix.pre.js"
     "SHELL:--preload-file ${TUMBRIX_CONTENT_DIR}@/content"
+    # The sounds are made by the page as it starts (app/page_content.h).
+    "SHELL:--exclude-file ${TUMBRIX_GENERATED_CONTENT_DIR}/Sound"
     "SHELL:--preload-file ${TUMBRIX_GENERATED_CONTENT_DIR}@/generated-content"
     ${preload_fonts})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/game_host.h"
+#include "app/page_content.h"
 #include "app/page_report.h"
 #include "app/script.h"
 #include "engine/audio/audio_backend.h"
@@ -266,6 +267,11 @@ int RunGame(const ProgramOptions& options) {
         return kScriptFailed;
 
     const std::filesystem::path contentRoot = engine::content::DefaultContentRoot();
+    std::string pageError;
+    if (!MakePageContent(engine::content::DefaultGeneratedContentRoot(), pageError)) {
+        engine::log::Error(pageError);
+        return kContentError;
+    }
     if (!LoadContent(contentRoot))
         return kContentError;
     engine::Localization::Load();

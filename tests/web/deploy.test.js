@@ -14,6 +14,7 @@ const MAKER_SERVER = process.env.TUMBRIX_MAKER_SERVER ||
   path.join(SOURCE_DIR, 'build/web-build/host-tools/tools/maker-dev-server/tumbrix-maker-server');
 const KEY = 'TestKey123456789';
 const IV = 'abcdefghijklmnop';
+const APP_GUID = 'kotumbrix-web-5d1e0a';
 
 let server;
 let maker;
@@ -30,11 +31,14 @@ async function waitFor(what, seconds, probe) {
   throw new Error(`no ${what} within ${seconds} s`);
 }
 
-function records(where) {
+function lines() {
   const file = path.join(makerDir, 'records.jsonl');
   if (!existsSync(file)) return [];
-  return readFileSync(file, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line))
-    .filter((r) => r.path === where).map((r) => r.record);
+  return readFileSync(file, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
+}
+
+function records(where) {
+  return lines().filter((r) => r.path === where && !r.error).map((r) => r.record);
 }
 
 before(async () => {
@@ -54,7 +58,8 @@ before(async () => {
     '[app]', 'package_id = "com.example.tumbrix"',
     '[maker]', `event_host = "127.0.0.1:${port}"`, `login_host = "127.0.0.1:${port}"`,
     `aes_key = "${KEY}"`, `aes_iv = "${IV}"`,
-    '[backend]', 'title_id = "A1B2C"', '[ads]', 'app_key = "1a2b3c4d5"', '',
+    '[backend]', 'title_id = "A1B2C"', '[ads]', 'app_key = "1a2b3c4d5"',
+    '[attribution]', `app_guid = "${APP_GUID}"`, '',
   ].join('\n');
   // Chromium trusts the dev server's own certificate by its key, and nothing else it would refuse.
   const certificate = new X509Certificate(readFileSync(path.join(makerDir, 'cert.pem')));
@@ -72,8 +77,10 @@ after(async () => {
   maker?.kill('SIGTERM');
 });
 
-test('the page posts the session event to the maker\'s event server across origins', async () => {
+test('the page posts the session event and the encrypted login to the maker\'s servers across origins', async () => {
   const page = await browser.newPage();
+  const console = [];
+  page.on('console', (message) => console.push(message.text()));
   await page.setViewport({ ...VIEWPORT, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
   await page.goto(server.url, { waitUntil: 'load' });
   const session = await waitFor('session event at the maker\'s server', 120,
@@ -81,4 +88,17 @@ test('the page posts the session event to the maker\'s event server across origi
   assert.ok(session.device_id, 'the event carries the device');
   const posted = await page.evaluate(() => Module.tumbrixReport().eventsPosted);
   assert.deepEqual(posted.filter((type) => type === 'session'), ['session'], 'one session event per start');
+
+  // The server could decrypt the login with the shared key: the record is its plain JSON.
+  const login = await waitFor('login at the maker\'s server', 120, () => records('/v2/account/login')[0]);
+  assert.equal(login.commonParam.appId, 'tumbrix');
+  assert.ok(login.deviceId, 'the login names the device');
+  assert.equal(login.deviceId, login.commonParam.deviceId);
+  assert.ok(login.commonParam.appsflyer, 'the login carries the attribution');
+  await sleep(2000);
+  assert.equal(records('/v2/account/login').length, 1, 'a fresh install logs in once');
+  assert.deepEqual(lines().filter((r) => r.error), [], 'the maker\'s servers refused nothing');
+  for (const secret of [KEY, APP_GUID]) {
+    assert.ok(!console.some((line) => line.includes(secret)), `the page logged ${secret}`);
+  }
 });

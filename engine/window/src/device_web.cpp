@@ -30,7 +30,7 @@ bool FramesFromPage() {
 }
 
 bool CanVibrate() {
-    return EM_ASM_INT({ return typeof navigator.vibrate == = "function" ? 1 : 0; }) != 0;
+    return EM_ASM_INT({ return navigator.vibrate ? 1 : 0; }) != 0;
 }
 
 bool Vibrate(int milliseconds) {

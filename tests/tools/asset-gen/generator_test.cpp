@@ -229,6 +229,28 @@ TEST_F(GeneratedContent, TwoRunsGiveTheSameBytes) {
     }
 }
 
+// What a web page makes as it starts: the same sound files, byte for byte, and no picture.
+TEST_F(GeneratedContent, SoundsAloneAreTheSoundsOfAFullRun) {
+    const fs::path sounds = root_ / "sounds";
+    const GenerateResult result = GenerateSounds(sounds);
+    ASSERT_TRUE(result.ok) << result.error;
+    int expected = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(First())) {
+        if (entry.is_regular_file() && entry.path().extension() == ".wav") {
+            ++expected;
+            const fs::path rel = fs::relative(entry.path(), First());
+            SCOPED_TRACE(rel.generic_string());
+            EXPECT_EQ(ReadFile(entry.path()), ReadFile(sounds / rel));
+        }
+    }
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(result.written, expected);
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(sounds))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, expected);
+}
+
 TEST(GenerateAll, ReportsAFolderItCannotCreate) {
     const fs::path blocker =
         fs::temp_directory_path() / ("tumbrix-assetgen-blocker-" + std::to_string(::getpid()));

@@ -142,6 +142,24 @@ GenerateResult GenerateAll(const std::filesystem::path& outdir) {
     return result;
 }
 
+GenerateResult GenerateSounds(const std::filesystem::path& outdir) {
+    GenerateResult result;
+    for (const AssetEntry& entry : Catalog()) {
+        if (!entry.sound)
+            continue;
+        const std::filesystem::path file = outdir / (entry.path + entry.extension);
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (ec || !WriteIfChanged(file, Encode(entry))) {
+            result.error = "cannot write " + file.string();
+            return result;
+        }
+        ++result.written;
+    }
+    result.ok = true;
+    return result;
+}
+
 std::vector<std::uint8_t> Encode(const AssetEntry& entry) {
     return entry.picture ? EncodePng(entry.picture()) : EncodeWav(entry.sound());
 }

@@ -37,6 +37,10 @@ struct GenerateResult {
 /// Writes every catalog entry as `outdir/<path><extension>`, creating folders as needed.
 GenerateResult GenerateAll(const std::filesystem::path& outdir);
 
+/// Writes the sound entries alone, one after another (where there are no threads): a web page makes
+/// its sounds when it starts rather than download them, as they compress poorly.
+GenerateResult GenerateSounds(const std::filesystem::path& outdir);
+
 /// Every picture of the catalog laid out on a mid-grey sheet, for looking at them together.
 Image ContactSheet();
 

@@ -1,0 +1,5 @@
+#include "app/page_content.h"
+
+bool MakePageContent(const std::filesystem::path&, std::string&) {
+    return true;
+}
