@@ -57,9 +57,9 @@ void OnSignal(int) {
 }
 
 bool LoadContent(const std::filesystem::path& root) {
-    std::string error;
-    if (!engine::content::LoadTagsAndLayers(root / "ProjectSettings" / "TagsAndLayers.json", error)) {
-        engine::log::Error(error);
+    if (const auto tags = engine::content::LoadTagsAndLayers(root / "ProjectSettings" / "TagsAndLayers.json");
+        !tags) {
+        engine::log::Error(tags.error().Text());
         return false;
     }
     auto loader = engine::content::Resources::MakeFileLoader(root);

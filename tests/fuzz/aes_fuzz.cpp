@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Result sealed = EncryptAes128Cbc(plain.value(), key, iv);
         FUZZ_CHECK(sealed && sealed.value() == rest);
     } else {
-        FUZZ_CHECK(plain.error() == Error::BadLength || plain.error() == Error::BadPadding);
+        FUZZ_CHECK(plain.error().code == "BadLength" || plain.error().code == "BadPadding");
     }
     return 0;
 }

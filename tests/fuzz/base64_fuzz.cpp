@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Result again = Base64Decode(Base64Encode(decoded.value()));
         FUZZ_CHECK(again && again.value() == decoded.value());
     } else {
-        FUZZ_CHECK(decoded.error() == Error::BadBase64 && decoded.value().empty());
+        FUZZ_CHECK(decoded.error().code == "BadBase64");
     }
     const Result back = Base64Decode(Base64Encode(text));
     FUZZ_CHECK(back && back.value() == text);

@@ -14,6 +14,7 @@
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
+#include "support/error_text.h"
 
 using engine::Audio;
 using engine::AudioClip;
@@ -81,7 +82,9 @@ std::vector<std::uint8_t> MakeWav(const WavSpec& spec) {
 }
 
 std::shared_ptr<AudioClip> Read(const std::vector<std::uint8_t>& bytes, std::string& error) {
-    return engine::ReadWav(bytes, error);
+    auto clip = engine::ReadWav(bytes);
+    error = testing_support::ErrorText(clip);
+    return clip ? std::move(clip).value() : nullptr;
 }
 
 TEST(WavTest, TheClipLengthComesFromTheHeader) {
@@ -252,8 +255,9 @@ TEST_F(AudioContentTest, ClipsLoadByPathAndContentFilesPlaceSources) {
     std::ofstream(dir / "Launch.json") << R"({"name": "Launcher", "components": [
         {"type": "AudioSource", "clip": "Sound/BtnClick", "volume": 0.5, "loop": true}]})";
     std::string error;
-    GameObject* launcher = content::LoadPrefabFile(dir / "Launch.json", error);
-    ASSERT_NE(launcher, nullptr) << error;
+    auto launcherRead = content::LoadPrefabFile(dir / "Launch.json");
+    ASSERT_TRUE(launcherRead) << testing_support::ErrorText(launcherRead);
+    GameObject* launcher = std::move(launcherRead).value();
     auto* source = launcher->GetComponent<AudioSource>();
     EXPECT_FLOAT_EQ(source->clip()->length(), 0.1f);
     EXPECT_EQ(source->volume(), 0.5f);
@@ -261,7 +265,9 @@ TEST_F(AudioContentTest, ClipsLoadByPathAndContentFilesPlaceSources) {
 
     std::ofstream(dir / "Bad.json")
         << R"({"name": "x", "components": [{"type": "AudioSource", "clip": "Sound/No"}]})";
-    EXPECT_EQ(content::LoadPrefabFile(dir / "Bad.json", error), nullptr);
+    const auto loaded = content::LoadPrefabFile(dir / "Bad.json");
+    EXPECT_FALSE(loaded);
+    error = testing_support::ErrorText(loaded);
     EXPECT_NE(error.find("clip: expected the path of an AudioClip (\"Sound/No\" has none)"),
               std::string::npos)
         << error;

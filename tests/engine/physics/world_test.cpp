@@ -8,6 +8,7 @@
 #include "engine/content/object_file.h"
 #include "engine/physics/register_components.h"
 #include "physics_fixture.h"
+#include "support/error_text.h"
 
 namespace physics_test {
 namespace {
@@ -303,8 +304,9 @@ TEST_F(WorldTest, ContentFilesPlaceBodiesAndCollidersByName) {
         {"type": "CapsuleCollider", "radius": 0.1, "height": 0.5, "direction": "X"},
         {"type": "MeshCollider", "convex": false, "points": [0, 0, 0, 1, 0, 0, 0, 1, 0], "triangles": [0, 1, 2]}]})";
     std::string error;
-    GameObject* ball = content::LoadPrefabFile(file, error);
-    ASSERT_NE(ball, nullptr) << error;
+    auto ballRead = content::LoadPrefabFile(file);
+    ASSERT_TRUE(ballRead) << testing_support::ErrorText(ballRead);
+    GameObject* ball = std::move(ballRead).value();
     auto* sphere = ball->GetComponent<SphereCollider>();
     EXPECT_EQ(sphere->radius(), 0.14f);
     EXPECT_EQ(sphere->center(), glm::vec3(0, 0.1f, 0));
@@ -331,7 +333,9 @@ TEST_F(WorldTest, ContentFilesPlaceBodiesAndCollidersByName) {
           Bad{R"({"type": "MeshCollider", "points": [0, 0, 0, 1]})", "points"},
           Bad{R"({"type": "MeshCollider", "points": [0, 0, 0], "triangles": [0, 0, 3]})", "triangles"}}) {
         std::ofstream(file) << R"({"name": "Ball", "components": [)" << bad.component << "]}";
-        EXPECT_EQ(content::LoadPrefabFile(file, error), nullptr) << bad.component;
+        const auto loaded = content::LoadPrefabFile(file);
+        EXPECT_FALSE(loaded) << bad.component;
+        error = testing_support::ErrorText(loaded);
         EXPECT_NE(error.find(bad.key), std::string::npos) << error;
     }
     std::filesystem::remove_all(dir);

@@ -9,6 +9,7 @@
 #include "game/sdk/sdk_manager.h"
 #include "game/sdk/sdk_test.h"
 #include "sdk_fixture.h"
+#include "support/error_text.h"
 
 using namespace OverSeasSDK;
 using engine::services::DependencyStatus;
@@ -228,7 +229,9 @@ TEST_F(KochavaTest, SceneDataLeavesTheAppGuidToTheDeployment) {
     std::string error;
     for (const char* key : {"appGUID_Android", "appGUID_PlexoEditor", "instantAppGUID_Android"}) {
         write(std::string(", \"") + key + "\": \"koscene-guid\"");
-        EXPECT_FALSE(engine::content::MakeSceneBuilder(file, error)) << key;
+        const auto loaded = engine::content::MakeSceneBuilder(file);
+        EXPECT_FALSE(loaded) << key;
+        error = testing_support::ErrorText(loaded);
         EXPECT_NE(error.find(key), std::string::npos) << error;
         EXPECT_NE(error.find("[attribution] app_guid"), std::string::npos) << error;
         EXPECT_EQ(error.find("koscene-guid"), std::string::npos) << error;

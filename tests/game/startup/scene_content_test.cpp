@@ -41,6 +41,7 @@
 #include "game/startup/game_content.h"
 #include "game/startup/startup_components.h"
 #include "startup_fixture.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -51,10 +52,9 @@ class SceneContentTest : public StartupTest {
   protected:
     void SetUp() override {
         StartupTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(
-            engine::content::LoadTagsAndLayers(Content() / "ProjectSettings" / "TagsAndLayers.json", error))
-            << error;
+        const auto tags =
+            engine::content::LoadTagsAndLayers(Content() / "ProjectSettings" / "TagsAndLayers.json");
+        ASSERT_TRUE(tags) << testing_support::ErrorText(tags);
         auto loader = engine::content::Resources::MakeFileLoader(Content());
         loader->AddRoot(engine::content::DefaultGeneratedContentRoot());
         RegisterGameContent(*loader);
@@ -70,8 +70,9 @@ class SceneContentTest : public StartupTest {
 
     std::unique_ptr<engine::Scene> Build(const std::string& name) {
         std::string error;
-        auto builder = engine::content::MakeSceneBuilder(Content() / "Scenes" / (name + ".json"), error);
-        EXPECT_TRUE(builder) << error;
+        auto builderRead = engine::content::MakeSceneBuilder(Content() / "Scenes" / (name + ".json"));
+        EXPECT_TRUE(builderRead) << testing_support::ErrorText(builderRead);
+        auto builder = builderRead ? std::move(builderRead).value() : nullptr;
         auto scene = std::make_unique<engine::Scene>(name);
         if (builder) {
             while (builder->BuildStep(*scene)) {
@@ -233,8 +234,9 @@ TEST_F(SceneContentTest, EveryTermTheScreensShowIsTranslatedInEveryLanguage) {
     std::stringstream text;
     text << in.rdbuf();
     std::string error;
-    auto table = engine::LocalizationTable::Parse(text.str(), "Terms.json", error);
-    ASSERT_TRUE(table) << error;
+    auto tableRead = engine::LocalizationTable::Parse(text.str(), "Terms.json");
+    ASSERT_TRUE(tableRead) << testing_support::ErrorText(tableRead);
+    auto table = std::move(tableRead).value();
     EXPECT_GE(table->languages().size(), 6u);
 
     std::set<std::string> terms = {"levelshow", "levelwin", "levellose", "taptoplay", "retry"};
