@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/core/result.h"
@@ -10,6 +11,11 @@ namespace testing_support {
 template <class T>
 std::string ErrorText(const engine::Result<T>& result) {
     return result ? std::string() : result.error().Text();
+}
+
+/// The text of an error, empty when there is none; for test messages.
+inline std::string ErrorText(const std::optional<engine::Error>& error) {
+    return error ? error->Text() : std::string();
 }
 
 }  // namespace testing_support
