@@ -280,8 +280,8 @@ TEST_F(SceneContentTest, LaunchSwitchesToTheGameSceneWithHomeShownOverABuiltLeve
     for (const char* path : {"UIHome/TopLeft/settingsbtn", "UISetting/TopLeft/back", "UIHome/Bg"}) {
         engine::GameObject* widget = engine::FindObjectByPath(path);
         ASSERT_TRUE(widget) << path;
-        std::string error;
-        ASSERT_TRUE(engine::EventSystem::Click(*widget, error)) << path << ": " << error;
+        const auto clicked = engine::EventSystem::Click(*widget);
+        ASSERT_TRUE(clicked) << path << ": " << testing_support::ErrorText(clicked);
         Frames(3);
     }
     EXPECT_FALSE(GameManager::RayPinsPause);
