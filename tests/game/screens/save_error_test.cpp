@@ -8,6 +8,7 @@
 #include "engine/prefs/prefs_store.h"
 #include "game/screens/ui_save_error.h"
 #include "screens_fixture.h"
+#include "support/error_text.h"
 
 namespace screens_test {
 namespace {
@@ -59,8 +60,9 @@ TEST_F(SaveErrorTest, TheStripStaysWhileWritesFailAndGoesWithTheRetryThatWritesT
 
     EXPECT_TRUE(RunUntil([&] { return !strip->activeSelf(); }, UISaveError::TIME_Retry + 0.1f));
     EXPECT_FALSE(engine::PlayerPrefs::WritesFailing());
-    auto reader = engine::PrefsStore::Open(dir / engine::PlayerPrefs::kFileName);
-    ASSERT_NE(reader, nullptr);
+    auto readerOpened = engine::PrefsStore::Open(dir / engine::PlayerPrefs::kFileName);
+    ASSERT_TRUE(readerOpened) << testing_support::ErrorText(readerOpened);
+    auto& reader = *readerOpened;
     EXPECT_EQ(reader->GetInt("level"), 2);
 }
 
