@@ -109,7 +109,7 @@ TEST_F(FBSDKTest, LoginAsksForTheReadPermissionsAndReportsItsOutcome) {
     social->initialized = true;
     SDKManager::DoFacebookLogin();
     EXPECT_EQ(social->permissions, (std::vector<std::string>{"public_profile", "email", "user_friends"}));
-    social->onLogin({true, ""});
+    social->onLogin({true, std::nullopt});
     EXPECT_FALSE(sdk.HasLogin);
     social->token = "token-9";
     social->onLogin({});
