@@ -118,7 +118,12 @@ bool GameHost::Click(std::string_view path, std::string& error) {
         error = "no widget at " + std::string(path);
         return false;
     }
-    return engine::EventSystem::Click(*widget, error);
+    const engine::Result<void> clicked = engine::EventSystem::Click(*widget);
+    if (!clicked) {
+        error = clicked.error().Text();
+        return false;
+    }
+    return true;
 }
 
 std::optional<glm::vec2> GameHost::PinPoint(std::string_view pin) const {

@@ -63,9 +63,9 @@ const engine::ResetHook kResetStop{engine::ResetStage::Game, [] { gStop = false;
 }
 
 bool LoadContent(const std::filesystem::path& root) {
-    std::string error;
-    if (!engine::content::LoadTagsAndLayers(root / "ProjectSettings" / "TagsAndLayers.json", error)) {
-        engine::log::Error(error);
+    if (const auto tags = engine::content::LoadTagsAndLayers(root / "ProjectSettings" / "TagsAndLayers.json");
+        !tags) {
+        engine::log::Error(tags.error().Text());
         return false;
     }
     auto loader = engine::content::Resources::MakeFileLoader(root);

@@ -59,8 +59,11 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 bool LoadContent(std::string& error) {
     const auto root = engine::content::DefaultContentRoot();
-    if (!engine::content::LoadTagsAndLayers(root / "ProjectSettings" / "TagsAndLayers.json", error))
+    if (const auto tags = engine::content::LoadTagsAndLayers(root / "ProjectSettings" / "TagsAndLayers.json");
+        !tags) {
+        error = tags.error().Text();
         return false;
+    }
     auto loader = engine::content::Resources::MakeFileLoader(root);
     loader->AddRoot(engine::content::DefaultGeneratedContentRoot());
     RegisterGameContent(*loader);

@@ -78,8 +78,9 @@ void PollUntilDone(benchmark::State& state, const MakerServerProcess& server) {
             ++polls;
         }
         for (const auto& p : pending) {
-            if (p.response().error.find("larger than the limit") == std::string::npos) {
-                state.SkipWithError(("a request did not end on its limit: " + p.response().error).c_str());
+            const std::string error = p.response().error ? p.response().error->what : "";
+            if (error.find("larger than the limit") == std::string::npos) {
+                state.SkipWithError(("a request did not end on its limit: " + error).c_str());
                 return;
             }
             received += p.response().body.size();

@@ -53,12 +53,10 @@ const std::string kClick = "Sound/BtnClick", kPull = "Sound/PinPull", kPop = "So
 std::shared_ptr<engine::AudioClip> ReadClip(const std::string& name) {
     const auto file = std::filesystem::path(TUMBRIX_BINARY_DIR) / "generated-content" / (name + ".wav");
     const std::string bytes = ReadFile(file);
-    std::string error;
-    auto clip =
-        engine::ReadWav(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), error);
+    auto clip = engine::ReadWav(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     if (!clip)
-        throw std::runtime_error(file.string() + ": " + error);
-    return clip;
+        throw std::runtime_error(file.string() + ": " + clip.error().what);
+    return std::move(clip).value();
 }
 
 // A clip as the mixer plays it, one side: converted by SDL to the device's rate as the game does.

@@ -7,6 +7,7 @@
 
 #include "engine/prefs/prefs_store.h"
 #include "game/profile/user_info.h"
+#include "support/error_text.h"
 #include "support/program_runner.h"
 
 using nlohmann::json;
@@ -37,8 +38,9 @@ TEST(StoredEdgesTest, ALevelOrBalanceAtTheEdgeOfIntIsPlayedOnWithoutWrapping) {
         TempDir dir("tumbrix-stored-edges");
         const std::filesystem::path prefs = dir.path() / "data" / "prefs.sqlite3";
         {
-            auto store = engine::PrefsStore::Open(prefs);
-            ASSERT_NE(store, nullptr);
+            auto storeOpened = engine::PrefsStore::Open(prefs);
+            ASSERT_TRUE(storeOpened) << test_support::ErrorText(storeOpened);
+            auto& store = *storeOpened;
             store->SetInt("level", c.level);
             store->SetInt("coin", c.coin);
         }
@@ -61,8 +63,9 @@ TEST(StoredEdgesTest, ALevelOrBalanceAtTheEdgeOfIntIsPlayedOnWithoutWrapping) {
             EXPECT_GE(coins, 10) << "the win's reward onto nothing";
             EXPECT_LE(coins, 20);
         }
-        auto store = engine::PrefsStore::Open(prefs);
-        ASSERT_NE(store, nullptr);
+        auto storeOpened = engine::PrefsStore::Open(prefs);
+        ASSERT_TRUE(storeOpened) << test_support::ErrorText(storeOpened);
+        auto& store = *storeOpened;
         EXPECT_EQ(store->GetInt("level"), c.storedLevel);
         EXPECT_EQ(store->GetInt("coin"), coins);
     }

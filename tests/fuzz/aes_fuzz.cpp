@@ -12,19 +12,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view iv = input.substr(kAesBlockBytes, kAesBlockBytes);
     const std::string_view rest = input.substr(2 * kAesBlockBytes);
 
-    const Result opened = DecryptFromBase64(rest, key, iv);
+    const auto opened = DecryptFromBase64(rest, key, iv);
     if (opened) {
         FUZZ_CHECK(IsValidUtf8(opened.value()));
-        const Result sealed = EncryptAes128Cbc(opened.value(), key, iv);
+        const auto sealed = EncryptAes128Cbc(opened.value(), key, iv);
         FUZZ_CHECK(sealed && sealed.value() == Base64Decode(rest).value());
     }
     // The bytes themselves as a ciphertext: what decrypts encrypts back to them.
-    const Result plain = DecryptAes128Cbc(rest, key, iv);
+    const auto plain = DecryptAes128Cbc(rest, key, iv);
     if (plain) {
-        const Result sealed = EncryptAes128Cbc(plain.value(), key, iv);
+        const auto sealed = EncryptAes128Cbc(plain.value(), key, iv);
         FUZZ_CHECK(sealed && sealed.value() == rest);
     } else {
-        FUZZ_CHECK(plain.error() == Error::BadLength || plain.error() == Error::BadPadding);
+        FUZZ_CHECK(plain.error().code == "BadLength" || plain.error().code == "BadPadding");
     }
     return 0;
 }

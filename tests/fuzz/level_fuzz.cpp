@@ -16,9 +16,7 @@ const std::filesystem::path kContent = std::filesystem::path(TUMBRIX_SOURCE_DIR)
 
 void FreshEngine() {
     engine::ResetProcessState();
-    std::string error;
-    FUZZ_CHECK(
-        engine::content::LoadTagsAndLayers(kContent / "ProjectSettings" / "TagsAndLayers.json", error));
+    FUZZ_CHECK(engine::content::LoadTagsAndLayers(kContent / "ProjectSettings" / "TagsAndLayers.json"));
 }
 
 }  // namespace
@@ -33,10 +31,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string error;
-    const auto level = LevelBuilder::ReadText("level_01.json", std::string(fuzz::Text(data, size)), error);
+    const auto level = LevelBuilder::ReadText("level_01.json", std::string(fuzz::Text(data, size)));
     if (!level) {
-        FUZZ_CHECK(error.rfind("level_01.json: ", 0) == 0);
+        FUZZ_CHECK(level.error().Text().rfind("level_01.json: ", 0) == 0);
         return 0;
     }
     // What the reader lets through is a level that can be played to its end.

@@ -14,9 +14,7 @@ const std::filesystem::path kContent = std::filesystem::path(TUMBRIX_SOURCE_DIR)
 
 void FreshEngine() {
     engine::ResetProcessState();
-    std::string error;
-    FUZZ_CHECK(
-        engine::content::LoadTagsAndLayers(kContent / "ProjectSettings" / "TagsAndLayers.json", error));
+    FUZZ_CHECK(engine::content::LoadTagsAndLayers(kContent / "ProjectSettings" / "TagsAndLayers.json"));
 }
 
 }  // namespace
@@ -33,20 +31,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto file = fuzz::AsFile(data, size, "Fuzz.json");
     const std::size_t before = engine::engine().AllObjects().size();
-    std::string error;
-    auto builder = engine::content::MakeSceneBuilder(file, error);
-    FUZZ_CHECK(builder ? error.empty() : error.rfind(file.string() + ": ", 0) == 0);
-    builder.reset();
+    {
+        const auto builder = engine::content::MakeSceneBuilder(file);
+        FUZZ_CHECK(builder || builder.error().Text().rfind(file.string() + ": ", 0) == 0);
+    }
     // A scene file is checked whole before its first object is made.
     FUZZ_CHECK(engine::engine().AllObjects().size() == before);
 
-    error.clear();
-    engine::GameObject* root = engine::content::LoadPrefabFile(file, error);
-    if (!root) {
-        FUZZ_CHECK(error.rfind(file.string() + ": ", 0) == 0);
+    const auto loaded = engine::content::LoadPrefabFile(file);
+    if (!loaded) {
+        FUZZ_CHECK(loaded.error().Text().rfind(file.string() + ": ", 0) == 0);
         FUZZ_CHECK(engine::engine().AllObjects().size() == before);
         return 0;
     }
+    engine::GameObject* root = *loaded;
     FUZZ_CHECK(!root->activeInHierarchy());
     FreshEngine();
     return 0;

@@ -71,10 +71,9 @@ int PrintFigures(const std::vector<FigureLine>& lines) {
 }
 
 int Stats(const std::filesystem::path& folder, bool plan) {
-    std::string error;
-    auto files = LevelBuilder::ReadFolder(folder, error);
+    auto files = LevelBuilder::ReadFolder(folder);
     if (!files) {
-        std::cerr << error << "\n";
+        std::cerr << files.error().Text() << "\n";
         return kBadContent;
     }
     std::vector<LevelConfig> table(1);
@@ -121,10 +120,9 @@ std::vector<std::string> RangeProblems(const LevelConfig& config) {
 int Lint(const std::filesystem::path& folder, const std::vector<int>& levels, bool plan) {
     int code = 0;
     for (int n : levels) {
-        std::string error;
-        auto file = LevelBuilder::Read(LevelFilePath(folder, n), error);
+        auto file = LevelBuilder::Read(LevelFilePath(folder, n));
         if (!file) {
-            std::cout << "level " << n << ": " << error << "\n";
+            std::cout << "level " << n << ": " << file.error().Text() << "\n";
             code = kBadContent;
             continue;
         }
@@ -148,11 +146,12 @@ int Lint(const std::filesystem::path& folder, const std::vector<int>& levels, bo
 }
 
 std::optional<std::vector<LevelFile>> ReadAll(const std::filesystem::path& folder) {
-    std::string error;
-    auto files = LevelBuilder::ReadFolder(folder, error);
-    if (!files)
-        std::cerr << error << "\n";
-    return files;
+    auto files = LevelBuilder::ReadFolder(folder);
+    if (!files) {
+        std::cerr << files.error().Text() << "\n";
+        return std::nullopt;
+    }
+    return std::move(files).value();
 }
 
 int Verify(const std::filesystem::path& folder, std::vector<int> levels, bool byTaps) {

@@ -33,11 +33,8 @@ float AudioClip::length() const {
     return static_cast<float>(samples()) / static_cast<float>(frequency_);
 }
 
-std::shared_ptr<AudioClip> ReadWav(std::span<const std::uint8_t> bytes, std::string& error) {
-    const auto fail = [&](const char* what) {
-        error = what;
-        return nullptr;
-    };
+Result<std::shared_ptr<AudioClip>> ReadWav(std::span<const std::uint8_t> bytes) {
+    const auto fail = [](const char* what) { return Error{"", "", what}; };
     if (bytes.size() < 12 || !Tag(bytes.data(), "RIFF") || !Tag(bytes.data() + 8, "WAVE")) {
         return fail("not a RIFF WAVE file");
     }

@@ -27,17 +27,17 @@ void RegisterAudioComponents() {
 
 void RegisterAudioAssets(content::FileResourceLoader& loader) {
     loader.RegisterType<AudioClip>(
-        {".wav"}, [](const std::filesystem::path& file, const std::string&) -> content::AssetReadResult {
+        {".wav"},
+        [](const std::filesystem::path& file, const std::string&) -> Result<std::shared_ptr<content::Asset>> {
             std::ifstream in(file, std::ios::binary);
             if (!in)
-                return {nullptr, file.string() + ": cannot be read"};
+                return Error{"", file.string(), "cannot be read"};
             const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                                   std::istreambuf_iterator<char>()};
-            std::string error;
-            auto clip = ReadWav(bytes, error);
+            auto clip = ReadWav(bytes);
             if (!clip)
-                return {nullptr, file.string() + ": " + error};
-            return {clip, ""};
+                return Error{"", file.string(), clip.error().what};
+            return std::move(clip).value();
         });
 }
 

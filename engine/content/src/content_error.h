@@ -6,11 +6,14 @@
 #include <string>
 #include <utility>
 
+#include "engine/core/result.h"
+
 namespace engine::content {
 
-/// Raised inside the loader for bad content and caught at its entry points.
+/// Raised inside the loader for bad content and caught at its entry points, which return its error.
 struct ContentError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit ContentError(Error e) : std::runtime_error(e.Text()), error(std::move(e)) {}
+    Error error;
 };
 
 struct PropertiesData {

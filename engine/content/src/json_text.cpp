@@ -102,46 +102,43 @@ std::string Location(std::string_view text, std::size_t offset) {
 
 }  // namespace
 
-std::optional<std::string> ReadContentFile(const std::filesystem::path& file, std::string& problem) {
+Error ContentFault(std::string_view file, std::string_view jsonPath, std::string_view expected) {
+    return {"", std::string(file) + ": " + std::string(jsonPath), "expected " + std::string(expected)};
+}
+
+Result<std::string> ReadContentFile(const std::filesystem::path& file) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     std::ifstream in(file, std::ios::binary);
-    if (ec || !in) {
-        problem = "cannot be read";
-        return std::nullopt;
-    }
-    if (size > kMaxJsonBytes) {
-        problem = "is longer than " + std::to_string(kMaxJsonBytes >> 20) + " MB";
-        return std::nullopt;
-    }
+    if (ec || !in)
+        return Error{"", file.string(), "cannot be read"};
+    if (size > kMaxJsonBytes)
+        return Error{"", file.string(), "is longer than " + std::to_string(kMaxJsonBytes >> 20) + " MB"};
     std::stringstream text;
     text << in.rdbuf();
     return std::move(text).str();
 }
 
-std::optional<nlohmann::json> ParseJsonText(std::string_view text, JsonFault& fault) {
-    fault = {};
-    if (text.size() > kMaxJsonBytes) {
-        fault.expected = "a file of at most " + std::to_string(kMaxJsonBytes >> 20) + " MB";
-        return std::nullopt;
-    }
+Result<nlohmann::json> ParseJsonText(std::string_view text, std::string_view file) {
+    if (text.size() > kMaxJsonBytes)
+        return ContentFault(file, "$", "a file of at most " + std::to_string(kMaxJsonBytes >> 20) + " MB");
     FaultFinder finder;
     if (Json::sax_parse(text, &finder))
         return Json::parse(text);
-    fault.path = finder.Path();
     const std::size_t end = finder.position();
+    std::string expected;
     if (finder.tooDeep()) {
-        fault.expected = "arrays and objects nested at most " + std::to_string(kMaxJsonDepth) + " deep";
+        expected = "arrays and objects nested at most " + std::to_string(kMaxJsonDepth) + " deep";
     } else if (finder.overflow()) {
         const std::string& number = finder.token();
         const std::string shown = number.size() > 24 ? number.substr(0, 24) + "..." : number;
-        fault.expected = "a number within the range of a double, not " + shown + " (" +
-                         Location(text, end - std::min(end, number.size())) + ")";
+        expected = "a number within the range of a double, not " + shown + " (" +
+                   Location(text, end - std::min(end, number.size())) + ")";
     } else {
-        fault.expected =
+        expected =
             "valid JSON (" + Location(text, end == 0 ? 0 : end - 1) + ": " + finder.description() + ")";
     }
-    return std::nullopt;
+    return ContentFault(file, finder.Path(), expected);
 }
 
 }  // namespace engine::content

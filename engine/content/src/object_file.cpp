@@ -35,15 +35,13 @@ const std::set<std::string> kObjectKeys = {
 std::shared_ptr<PropertiesData> ReadJson(const std::filesystem::path& file) {
     auto data = std::make_shared<PropertiesData>();
     data->file = file.string();
-    std::string problem;
-    const std::optional<std::string> text = ReadContentFile(file, problem);
+    const Result<std::string> text = ReadContentFile(file);
     if (!text)
-        throw ContentError(data->file + ": " + problem);
-    JsonFault fault;
-    std::optional<Json> doc = ParseJsonText(*text, fault);
+        throw ContentError(text.error());
+    Result<Json> doc = ParseJsonText(text.value(), data->file);
     if (!doc)
-        throw ContentError(data->file + ": " + fault.path + ": expected " + fault.expected);
-    data->doc = std::move(*doc);
+        throw ContentError(doc.error());
+    data->doc = std::move(doc).value();
     return data;
 }
 
@@ -180,7 +178,7 @@ class FileSceneBuilder : public SceneBuilder {
 
 }  // namespace
 
-GameObject* LoadPrefabFile(const std::filesystem::path& file, std::string& error) {
+Result<GameObject*> LoadPrefabFile(const std::filesystem::path& file) {
     try {
         auto data = ReadJson(file);
         ObjectDesc desc = ParseObject(data, data->doc, "$");
@@ -189,12 +187,11 @@ GameObject* LoadPrefabFile(const std::filesystem::path& file, std::string& error
         BuildChildren(desc, *root, nullptr);
         return root;
     } catch (const ContentError& e) {
-        error = e.what();
-        return nullptr;
+        return e.error;
     }
 }
 
-std::unique_ptr<SceneBuilder> MakeSceneBuilder(const std::filesystem::path& file, std::string& error) {
+Result<std::unique_ptr<SceneBuilder>> MakeSceneBuilder(const std::filesystem::path& file) {
     try {
         auto data = ReadJson(file);
         Properties top(data, &data->doc, "$");
@@ -207,24 +204,24 @@ std::unique_ptr<SceneBuilder> MakeSceneBuilder(const std::filesystem::path& file
         for (std::size_t i = 0; i < objects.size(); ++i) {
             roots.push_back(ParseObject(data, objects[i], "$.objects[" + std::to_string(i) + "]"));
         }
-        return std::make_unique<FileSceneBuilder>(std::move(roots));
+        return std::unique_ptr<SceneBuilder>(std::make_unique<FileSceneBuilder>(std::move(roots)));
     } catch (const ContentError& e) {
-        error = e.what();
-        return nullptr;
+        return e.error;
     }
 }
 
 void RegisterSceneFile(const std::string& name, const std::filesystem::path& file) {
     engine::engine().RegisterScene(name, [file]() -> std::unique_ptr<SceneBuilder> {
-        std::string error;
-        auto builder = MakeSceneBuilder(file, error);
-        if (!builder)
-            Resources::ReportError(error);
-        return builder;
+        auto builder = MakeSceneBuilder(file);
+        if (!builder) {
+            Resources::ReportError(builder.error().Text());
+            return nullptr;
+        }
+        return std::move(builder).value();
     });
 }
 
-bool LoadTagsAndLayers(const std::filesystem::path& file, std::string& error) {
+Result<void> LoadTagsAndLayers(const std::filesystem::path& file) {
     try {
         auto data = ReadJson(file);
         Properties top(data, &data->doc, "$");
@@ -248,10 +245,9 @@ bool LoadTagsAndLayers(const std::filesystem::path& file, std::string& error) {
         }
         for (const std::string& tag : top.Strings("tags"))
             table.DefineTag(tag);
-        return true;
+        return {};
     } catch (const ContentError& e) {
-        error = e.what();
-        return false;
+        return e.error;
     }
 }
 

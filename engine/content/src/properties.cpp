@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "content_error.h"
+#include "engine/content/json_text.h"
 
 namespace engine::content {
 namespace {
@@ -40,7 +41,7 @@ std::string Properties::Where(std::string_view key) const {
 }
 
 void Properties::Fail(std::string_view key, std::string_view what) const {
-    throw ContentError(Where(key) + ": expected " + std::string(what));
+    throw ContentError(Error{"", Where(key), "expected " + std::string(what)});
 }
 
 const void* Properties::Find(std::string_view key) const {
@@ -58,11 +59,19 @@ bool Properties::Has(std::string_view key) const {
     return Find(key) != nullptr;
 }
 
+bool Properties::IsObject() const {
+    return AsJson(node_).is_object();
+}
+
 float Properties::Float(std::string_view key, float fallback) const {
     return Float(key, fallback, -kMaxContentNumber, kMaxContentNumber);
 }
 
 float Properties::Float(std::string_view key, float fallback, double min, double max) const {
+    return static_cast<float>(Double(key, fallback, min, max));
+}
+
+double Properties::Double(std::string_view key, double fallback, double min, double max) const {
     const void* v = Find(key);
     if (!v)
         return fallback;
@@ -71,7 +80,7 @@ float Properties::Float(std::string_view key, float fallback, double min, double
     const double value = AsJson(v).get<double>();
     if (!(value >= min && value <= max))
         Fail(key, "a number from " + NumberText(min) + " to " + NumberText(max));
-    return static_cast<float>(value);
+    return value;
 }
 
 int Properties::Int(std::string_view key, int fallback) const {
@@ -113,18 +122,30 @@ std::string Properties::String(std::string_view key, std::string_view fallback) 
     return AsJson(v).get<std::string>();
 }
 
-std::vector<float> Properties::Floats(std::string_view key) const {
+bool Properties::IsInteger(std::string_view key) const {
+    const void* v = Find(key);
+    return v && AsJson(v).is_number_integer();
+}
+
+std::vector<double> Properties::Numbers(std::string_view key) const {
     const void* v = Find(key);
     if (!v)
         return {};
     const Json& j = AsJson(v);
     if (!j.is_array())
         Fail(key, "an array of numbers");
-    std::vector<float> out;
+    std::vector<double> out;
     for (const Json& e : j) {
         if (!e.is_number())
             Fail(key, "an array of numbers");
-        const double value = e.get<double>();
+        out.push_back(e.get<double>());
+    }
+    return out;
+}
+
+std::vector<float> Properties::Floats(std::string_view key) const {
+    std::vector<float> out;
+    for (const double value : Numbers(key)) {
         if (!(value >= -kMaxContentNumber && value <= kMaxContentNumber)) {
             Fail(key,
                  "numbers from " + NumberText(-kMaxContentNumber) + " to " + NumberText(kMaxContentNumber));
@@ -157,6 +178,17 @@ glm::vec2 Properties::Vec2(std::string_view key, glm::vec2 fallback) const {
     if (v.size() != 2)
         Fail(key, "[x, y]");
     return {v[0], v[1]};
+}
+
+std::vector<glm::dvec2> Properties::Points(std::string_view key) const {
+    std::vector<glm::dvec2> out;
+    for (const Properties& point : OptionalArray(key)) {
+        const Json& j = AsJson(point.node_);
+        if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+            point.Fail("", "[x, y]");
+        out.push_back({j[0].get<double>(), j[1].get<double>()});
+    }
+    return out;
 }
 
 glm::vec3 Properties::Vec3(std::string_view key, glm::vec3 fallback) const {
@@ -220,6 +252,22 @@ std::vector<Properties> Properties::Array(std::string_view key) const {
 
 std::vector<Properties> Properties::OptionalArray(std::string_view key) const {
     return Has(key) ? Array(key) : std::vector<Properties>{};
+}
+
+Result<void> ReadContentText(std::string_view text, const std::string& file,
+                             const std::function<void(const Properties& root)>& read) {
+    Result<Json> doc = ParseJsonText(text, file);
+    if (!doc)
+        return doc.error();
+    auto data = std::make_shared<PropertiesData>();
+    data->file = file;
+    data->doc = std::move(doc).value();
+    try {
+        read(Properties(data, &data->doc, "$"));
+    } catch (const ContentError& e) {
+        return e.error;
+    }
+    return {};
 }
 
 }  // namespace engine::content

@@ -63,14 +63,14 @@ std::shared_ptr<Asset> FileResourceLoader::Load(std::string_view path, std::type
                 std::error_code ec;
                 if (!std::filesystem::is_regular_file(file, ec))
                     continue;
-                AssetReadResult result = entry.reader(file, std::string(path));
-                if (!result.error.empty()) {
-                    Resources::ReportError(result.error);
+                Result<std::shared_ptr<Asset>> asset = entry.reader(file, std::string(path));
+                if (!asset) {
+                    Resources::ReportError(asset.error().Text());
                     return nullptr;
                 }
-                if (result.asset)
-                    result.asset->SetPath(std::string(path));
-                return result.asset;
+                if (asset.value())
+                    asset.value()->SetPath(std::string(path));
+                return std::move(asset).value();
             }
         }
     }
@@ -87,19 +87,23 @@ ResourceLoader* Resources::loader() {
 
 std::shared_ptr<FileResourceLoader> Resources::MakeFileLoader(const std::filesystem::path& root) {
     auto loader = std::make_shared<FileResourceLoader>(root);
-    loader->RegisterType<Prefab>({".json"}, [](const std::filesystem::path& file, const std::string&) {
-        std::string error;
-        GameObject* root = LoadPrefabFile(file, error);
-        return AssetReadResult{root ? std::make_shared<Prefab>(root) : nullptr, error};
-    });
+    loader->RegisterType<Prefab>(
+        {".json"},
+        [](const std::filesystem::path& file, const std::string&) -> Result<std::shared_ptr<Asset>> {
+            Result<GameObject*> root = LoadPrefabFile(file);
+            if (!root)
+                return root.error();
+            return std::make_shared<Prefab>(root.value());
+        });
     loader->RegisterType<TextAsset>(
-        {".json", ".txt", ".csv"}, [](const std::filesystem::path& file, const std::string&) {
+        {".json", ".txt", ".csv"},
+        [](const std::filesystem::path& file, const std::string&) -> Result<std::shared_ptr<Asset>> {
             std::ifstream in(file, std::ios::binary);
             if (!in)
-                return AssetReadResult{nullptr, file.string() + ": cannot be read"};
+                return Error{"", file.string(), "cannot be read"};
             std::stringstream text;
             text << in.rdbuf();
-            return AssetReadResult{std::make_shared<TextAsset>(text.str()), ""};
+            return std::make_shared<TextAsset>(text.str());
         });
     return loader;
 }

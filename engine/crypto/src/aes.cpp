@@ -4,8 +4,10 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "engine/crypto/base64.h"
+#include "fail.h"
 
 namespace engine::crypto {
 namespace {
@@ -19,75 +21,76 @@ const unsigned char* Bytes(std::string_view text) {
     return reinterpret_cast<const unsigned char*>(text.data());
 }
 
-Error CheckKeyAndIv(std::string_view key, std::string_view iv) {
+std::optional<Error> CheckKeyAndIv(std::string_view key, std::string_view iv) {
     if (key.size() != kAesBlockBytes)
-        return Error::BadKey;
+        return BadKey();
     if (iv.size() != kAesBlockBytes)
-        return Error::BadIv;
-    return Error::None;
+        return BadIv();
+    return std::nullopt;
 }
 
 // One pass of EVP_CipherInit/Update/Final; `encrypt` picks the direction. PKCS#7 padding is
 // EVP's default, so Final fails exactly when a decrypted last block is not validly padded.
-Result RunCipher(std::string_view input, std::string_view key, std::string_view iv, bool encrypt) {
-    if (Error e = CheckKeyAndIv(key, iv); e != Error::None)
-        return Result::Fail(e);
+Result<std::string> RunCipher(std::string_view input, std::string_view key, std::string_view iv,
+                              bool encrypt) {
+    if (auto e = CheckKeyAndIv(key, iv))
+        return *e;
     if (input.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) - kAesBlockBytes) {
-        return Result::Fail(Error::BadLength);
+        return BadLength();
     }
     Context ctx(EVP_CIPHER_CTX_new());
     if (!ctx)
-        return Result::Fail(Error::LibraryFailure);
+        return LibraryFailure();
     if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, Bytes(key), Bytes(iv), encrypt ? 1 : 0) !=
         1) {
-        return Result::Fail(Error::LibraryFailure);
+        return LibraryFailure();
     }
     std::string out(input.size() + kAesBlockBytes, '\0');
     auto* cursor = reinterpret_cast<unsigned char*>(out.data());
     int updated = 0;
     if (EVP_CipherUpdate(ctx.get(), cursor, &updated, Bytes(input), static_cast<int>(input.size())) != 1) {
-        return Result::Fail(Error::LibraryFailure);
+        return LibraryFailure();
     }
     int finished = 0;
     if (EVP_CipherFinal_ex(ctx.get(), cursor + updated, &finished) != 1) {
-        return Result::Fail(encrypt ? Error::LibraryFailure : Error::BadPadding);
+        return encrypt ? LibraryFailure() : BadPadding();
     }
     out.resize(static_cast<std::size_t>(updated) + static_cast<std::size_t>(finished));
-    return Result::Ok(std::move(out));
+    return out;
 }
 
 }  // namespace
 
-Result EncryptAes128Cbc(std::string_view plaintext, std::string_view key, std::string_view iv) {
+Result<std::string> EncryptAes128Cbc(std::string_view plaintext, std::string_view key, std::string_view iv) {
     return RunCipher(plaintext, key, iv, true);
 }
 
-Result DecryptAes128Cbc(std::string_view ciphertext, std::string_view key, std::string_view iv) {
-    if (Error e = CheckKeyAndIv(key, iv); e != Error::None)
-        return Result::Fail(e);
+Result<std::string> DecryptAes128Cbc(std::string_view ciphertext, std::string_view key, std::string_view iv) {
+    if (auto e = CheckKeyAndIv(key, iv))
+        return *e;
     if (ciphertext.empty() || ciphertext.size() % kAesBlockBytes != 0)
-        return Result::Fail(Error::BadLength);
+        return BadLength();
     return RunCipher(ciphertext, key, iv, false);
 }
 
-Result EncryptToBase64(std::string_view text, std::string_view key, std::string_view iv) {
-    Result sealed = EncryptAes128Cbc(text, key, iv);
+Result<std::string> EncryptToBase64(std::string_view text, std::string_view key, std::string_view iv) {
+    Result<std::string> sealed = EncryptAes128Cbc(text, key, iv);
     if (!sealed)
-        return sealed;
-    return Result::Ok(Base64Encode(sealed.value()));
+        return sealed.error();
+    return Base64Encode(sealed.value());
 }
 
-Result DecryptFromBase64(std::string_view base64, std::string_view key, std::string_view iv) {
-    if (Error e = CheckKeyAndIv(key, iv); e != Error::None)
-        return Result::Fail(e);
-    Result raw = Base64Decode(base64);
+Result<std::string> DecryptFromBase64(std::string_view base64, std::string_view key, std::string_view iv) {
+    if (auto e = CheckKeyAndIv(key, iv))
+        return *e;
+    Result<std::string> raw = Base64Decode(base64);
     if (!raw)
-        return raw;
-    Result plain = DecryptAes128Cbc(raw.value(), key, iv);
+        return raw.error();
+    Result<std::string> plain = DecryptAes128Cbc(raw.value(), key, iv);
     if (!plain)
-        return plain;
+        return plain.error();
     if (!IsValidUtf8(plain.value()))
-        return Result::Fail(Error::NotUtf8);
+        return NotUtf8();
     return plain;
 }
 

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "fail.h"
+
 namespace engine::crypto {
 namespace {
 
@@ -25,18 +27,18 @@ std::string Base64Encode(std::string_view bytes) {
     return out;
 }
 
-Result Base64Decode(std::string_view text) {
+Result<std::string> Base64Decode(std::string_view text) {
     if (text.empty())
-        return Result::Ok({});
+        return std::string();
     if (text.size() % 4 != 0 || text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        return Result::Fail(Error::BadBase64);
+        return BadBase64();
     }
     std::size_t padding = 0;
     if (text.back() == '=')
         padding = text[text.size() - 2] == '=' ? 2 : 1;
     for (std::size_t i = 0; i < text.size() - padding; ++i) {
         if (!IsAlphabet(text[i]))
-            return Result::Fail(Error::BadBase64);
+            return BadBase64();
     }
     // EVP_DecodeBlock also skips white space and counts padding as zero bytes; both are ruled out above.
     std::string out(3 * (text.size() / 4), '\0');
@@ -44,9 +46,9 @@ Result Base64Decode(std::string_view text) {
         EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                         reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (written < 0 || static_cast<std::size_t>(written) != out.size())
-        return Result::Fail(Error::BadBase64);
+        return BadBase64();
     out.resize(out.size() - padding);
-    return Result::Ok(std::move(out));
+    return out;
 }
 
 }  // namespace engine::crypto

@@ -3,18 +3,20 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include "fail.h"
+
 namespace engine::crypto {
 
-Result HmacSha256(std::string_view key, std::string_view data) {
+Result<std::string> HmacSha256(std::string_view key, std::string_view data) {
     std::string out(EVP_MAX_MD_SIZE, '\0');
     unsigned int length = 0;
     if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
               reinterpret_cast<const unsigned char*>(data.data()), data.size(),
               reinterpret_cast<unsigned char*>(out.data()), &length)) {
-        return Result::Fail(Error::LibraryFailure);
+        return LibraryFailure();
     }
     out.resize(length);
-    return Result::Ok(std::move(out));
+    return out;
 }
 
 std::string ToHex(std::string_view bytes) {

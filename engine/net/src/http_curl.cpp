@@ -288,7 +288,7 @@ class Multi {
 
     void Fail(const std::shared_ptr<Transfer>& t, std::string error) {
         t->Release();
-        t->response.error = std::move(error);
+        t->response.error = Error{"", "", std::move(error)};
         t->done = true;
         failed_.push_back(t);
     }
@@ -298,15 +298,14 @@ class Multi {
         if (curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
             t.response.status = status;
         if (result != CURLE_OK) {
-            t.response.error = t.errorBuffer[0] ? std::string(t.errorBuffer) : curl_easy_strerror(result);
-            if (t.extraCaUnreadable) {
-                t.response.error =
-                    "cannot load the trusted certificate file " + t.request.extraCaFile.string();
-            }
+            std::string what = t.errorBuffer[0] ? std::string(t.errorBuffer) : curl_easy_strerror(result);
+            if (t.extraCaUnreadable)
+                what = "cannot load the trusted certificate file " + t.request.extraCaFile.string();
             if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-                t.response.error = "the answer is larger than the limit of " +
-                                   std::to_string(t.request.maxAnswerBytes) + " bytes";
+                what = "the answer is larger than the limit of " + std::to_string(t.request.maxAnswerBytes) +
+                       " bytes";
             }
+            t.response.error = Error{"", "", std::move(what)};
             t.response.status = 0;
             t.response.connectFailed = !t.sending && IsConnectFailure(result);
         }
@@ -341,7 +340,7 @@ bool PendingRequest::done() const {
 }
 
 const Response& PendingRequest::response() const {
-    static const Response kNone{0, {}, {}, "no request", false};
+    static const Response kNone{0, {}, {}, Error{"", "", "no request"}, false};
     return transfer_ ? transfer_->response : kNone;
 }
 

@@ -63,8 +63,9 @@ using detail::Transfer;
 
 constexpr unsigned short kHeadersReceived = 2;
 
-std::string TooLargeError(const Request& r) {
-    return "the answer is larger than the limit of " + std::to_string(r.maxAnswerBytes) + " bytes";
+Error TooLargeError(const Request& r) {
+    return Error{"", "",
+                 "the answer is larger than the limit of " + std::to_string(r.maxAnswerBytes) + " bytes"};
 }
 
 // Headers and body as far as they have come (the browser does not show the status line); the
@@ -102,8 +103,9 @@ void TakeAnswer(emscripten_fetch_t* fetch, bool transportOk) {
         t->response.status = fetch->status;
         t->response.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
     } else {
-        t->response.error = "the browser could not reach " + t->request.url +
-                            " (network failure, or a cross-origin answer it refused)";
+        t->response.error = Error{"", "",
+                                  "the browser could not reach " + t->request.url +
+                                      " (network failure, or a cross-origin answer it refused)"};
     }
     t->answered = true;
 }
@@ -190,7 +192,7 @@ class Fetches {
         t.launched = true;
         const Request& r = t.request;
         if (!BrowserOnline()) {
-            t.response.error = "the browser is offline";
+            t.response.error = Error{"", "", "the browser is offline"};
             t.response.connectFailed = true;
             t.answered = true;
             return;
@@ -218,7 +220,7 @@ class Fetches {
         attr.onprogress = &OnProgress;
         t.fetch = emscripten_fetch(&attr, r.url.c_str());
         if (!t.fetch) {
-            t.response.error = "the request could not be started";
+            t.response.error = Error{"", "", "the request could not be started"};
             t.answered = true;
         }
     }
@@ -246,13 +248,13 @@ class Fetches {
     static void TimeOut(Transfer& t, std::string error) {
         t.Release();
         t.response = Response{};
-        t.response.error = std::move(error);
+        t.response.error = Error{"", "", std::move(error)};
         t.answered = true;
     }
 
     // Reported at the next Poll, as a request that cannot be set up is on the desktop.
     void Fail(const std::shared_ptr<Transfer>& t, std::string error) {
-        t->response.error = std::move(error);
+        t->response.error = Error{"", "", std::move(error)};
         t->answered = true;
         t->done = true;
         running_.push_back(t);

@@ -41,7 +41,7 @@ std::size_t SizeOf(const net::Request& request) {
 
 net::Response Dropped() {
     net::Response response;
-    response.error = "dropped from the outbox to make room for newer requests";
+    response.error = Error{"", "", "dropped from the outbox to make room for newer requests"};
     return response;
 }
 
@@ -228,7 +228,7 @@ void Outbox::Finished(const std::string& key, std::int64_t id, const net::Respon
         host.nextTry = std::chrono::steady_clock::now() + Backoff(host.failures);
         if (!host.unreachable) {
             host.unreachable = true;
-            log::Info("Outbox: cannot reach " + key + " (" + response.error +
+            log::Info("Outbox: cannot reach " + key + " (" + response.error->what +
                       "); its requests wait and are tried again");
         }
         return;

@@ -12,7 +12,7 @@ class DesktopBridge final : public AndroidBridge {
         return Missing(className);
     }
     JavaResult CallMethod(JavaRef, std::string_view method, std::span<const JavaValue>) override {
-        return JavaResult::Fail("java.lang.NoSuchMethodError: " + std::string(method));
+        return JavaFailure("java.lang.NoSuchMethodError: " + std::string(method));
     }
     JavaResult CallStatic(std::string_view className, std::string_view, std::span<const JavaValue>) override {
         return Missing(className);
@@ -22,7 +22,7 @@ class DesktopBridge final : public AndroidBridge {
 
   private:
     static JavaResult Missing(std::string_view className) {
-        return JavaResult::Fail("java.lang.ClassNotFoundException: " + std::string(className));
+        return JavaFailure("java.lang.ClassNotFoundException: " + std::string(className));
     }
 };
 
@@ -43,8 +43,10 @@ void AndroidBridge::Install(std::unique_ptr<AndroidBridge> bridge) {
 const ResetHook kResetAndroidBridge{ResetStage::Services, [] { AndroidBridge::Install(nullptr); }};
 
 JavaObject JavaObject::From(AndroidBridge& bridge, const JavaResult& result) {
-    const auto* ref = std::get_if<JavaRef>(&result.value);
-    if (!result.ok() || !ref || !*ref)
+    if (!result.ok())
+        return {};
+    const auto* ref = std::get_if<JavaRef>(&result.value());
+    if (!ref || !*ref)
         return {};
     return JavaObject(bridge, *ref);
 }

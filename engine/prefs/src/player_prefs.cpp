@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/core/log.h"
 #include "engine/core/reset.h"
 #include "engine/prefs/prefs_store.h"
 
@@ -49,11 +50,13 @@ PlayerPrefs::Transaction::~Transaction() {
 }
 
 void PlayerPrefs::Open(const std::filesystem::path& dataDir) {
-    auto store = PrefsStore::Open(dataDir / kFileName);
+    Result<std::unique_ptr<PrefsStore>> store = PrefsStore::Open(dataDir / kFileName);
+    if (!store)
+        log::Error("Preferences: " + store.error().Text());
     State& state = Current();
-    state.open = store != nullptr;
-    state.noStore = store == nullptr;
-    state.store = store ? std::move(store) : PrefsStore::InMemory();
+    state.open = store.ok();
+    state.noStore = !store.ok();
+    state.store = store ? std::move(store).value() : PrefsStore::InMemory();
     Report();
 }
 

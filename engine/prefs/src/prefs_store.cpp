@@ -48,15 +48,15 @@ std::unique_ptr<PrefsStore> PrefsStore::InMemory() {
     return std::unique_ptr<PrefsStore>(new PrefsStore({}, nullptr, {}));
 }
 
-std::unique_ptr<PrefsStore> PrefsStore::Open(const std::filesystem::path& file) {
+Result<std::unique_ptr<PrefsStore>> PrefsStore::Open(const std::filesystem::path& file) {
     const std::string where = file.string();
     std::error_code ec;
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) {
-        log::Error("Preferences: could not create the folder of " + where + " (" + ec.message() +
-                   "); settings will not be kept");
-        return nullptr;
+        return Error{
+            "", "",
+            "could not create the folder of " + where + " (" + ec.message() + "); settings will not be kept"};
     }
 
     auto opened = PrefsDatabase::Open(file);
@@ -65,9 +65,9 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const std::filesystem::path& file) 
         opened = {};  // closes the file before it is moved
         const auto aside = SetAsideStore(file);
         if (!aside) {
-            log::Error("Preferences: " + where + " is not a readable store (" + reason +
-                       ") and could not be moved aside; settings will not be kept");
-            return nullptr;
+            return Error{"", "",
+                         where + " is not a readable store (" + reason +
+                             ") and could not be moved aside; settings will not be kept"};
         }
         log::Warn("Preferences: " + where + " was not a readable store (" + reason + "); moved it to " +
                   aside->string() + " and started with default settings");
@@ -89,9 +89,10 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const std::filesystem::path& file) 
             return store;
         }
     }
-    log::Error("Preferences: could not open " + where + " (" + opened.reason +
-               (unreadable.empty() ? "" : "; reading it: " + unreadable) + "); settings will not be kept");
-    return nullptr;
+    return Error{"", "",
+                 "could not open " + where + " (" + opened.reason +
+                     (unreadable.empty() ? "" : "; reading it: " + unreadable) +
+                     "); settings will not be kept"};
 }
 
 const PrefsValue* PrefsStore::Find(std::string_view key) const {

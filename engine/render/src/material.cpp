@@ -1,24 +1,20 @@
 #include "engine/render/material.h"
 
 #include <nlohmann/json.hpp>
-#include <optional>
 
 #include "engine/content/json_text.h"
 
 namespace engine {
 
-std::shared_ptr<Material> Material::Parse(const std::string& text, const std::string& file,
-                                          std::string& error) {
+Result<std::shared_ptr<Material>> Material::Parse(const std::string& text, const std::string& file) {
     using Json = nlohmann::json;
     const auto fail = [&](const std::string& where, const std::string& what) {
-        error = file + ": " + where + ": expected " + what;
-        return nullptr;
+        return content::ContentFault(file, where, what);
     };
-    content::JsonFault fault;
-    const std::optional<Json> parsed = content::ParseJsonText(text, fault);
+    const Result<Json> parsed = content::ParseJsonText(text, file);
     if (!parsed)
-        return fail(fault.path, fault.expected);
-    const Json& doc = *parsed;
+        return parsed.error();
+    const Json& doc = parsed.value();
     if (!doc.is_object())
         return fail("$", "an object");
     auto material = std::make_shared<Material>();

@@ -101,19 +101,20 @@ void RegisterRenderAssets(content::FileResourceLoader& loader) {
     auto cache = std::make_shared<std::map<std::string, std::shared_ptr<Material>>>();
     loader.RegisterType<Material>(
         {".json"},
-        [cache](const std::filesystem::path& file, const std::string& path) -> content::AssetReadResult {
+        [cache](const std::filesystem::path& file,
+                const std::string& path) -> Result<std::shared_ptr<content::Asset>> {
             if (auto it = cache->find(path); it != cache->end())
-                return {it->second, ""};
+                return it->second;
             std::ifstream in(file, std::ios::binary);
             if (!in)
-                return {nullptr, file.string() + ": cannot be read"};
+                return Error{"", file.string(), "cannot be read"};
             std::stringstream text;
             text << in.rdbuf();
-            std::string error;
-            auto material = Material::Parse(text.str(), file.string(), error);
-            if (material)
-                (*cache)[path] = material;
-            return {material, error};
+            auto material = Material::Parse(text.str(), file.string());
+            if (!material)
+                return material.error();
+            (*cache)[path] = material.value();
+            return material.value();
         });
 }
 

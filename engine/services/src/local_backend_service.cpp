@@ -66,11 +66,11 @@ CREATE TABLE IF NOT EXISTS player_events(
 
 constexpr int kMaxLeaderboardRows = 100;
 
-BackendError Fail(std::string error, std::string message) {
-    return {std::move(error), std::move(message)};
+Error Fail(std::string error, std::string message) {
+    return {std::move(error), "", std::move(message)};
 }
 
-BackendError StoreFailure() {
+Error StoreFailure() {
     return Fail("InternalServerError", "the service's store failed");
 }
 
@@ -95,8 +95,8 @@ bool ValidUsername(const std::string& name) {
            std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
 }
 
-std::optional<BackendError> CheckCredentials(const std::string& email, const std::string& password,
-                                             const std::string& username) {
+std::optional<Error> CheckCredentials(const std::string& email, const std::string& password,
+                                      const std::string& username) {
     if (!ValidEmail(email))
         return Fail("InvalidEmailAddress", "the e-mail address is not valid");
     if (!ValidPassword(password))
@@ -123,7 +123,7 @@ LocalBackendService::~LocalBackendService() = default;
 
 template <class T, class Work>
 void LocalBackendService::Answer(OnSuccess<T> onSuccess, OnFailure onFailure, bool needsLogin, Work&& work) {
-    Outcome<T> outcome = [&]() -> Outcome<T> {
+    Result<T> outcome = [&]() -> Result<T> {
         if (settings_.failEveryCall || !db_)
             return Fail("ServiceUnavailable", "the service is not available");
         if (settings_.titleId.empty())
@@ -135,11 +135,11 @@ void LocalBackendService::Answer(OnSuccess<T> onSuccess, OnFailure onFailure, bo
     calls_.AfterSeconds(
         settings_.responseDelaySeconds,
         [outcome = std::move(outcome), onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)] {
-            if (const T* value = std::get_if<T>(&outcome)) {
+            if (outcome) {
                 if (onSuccess)
-                    onSuccess(*value);
+                    onSuccess(outcome.value());
             } else if (onFailure) {
-                onFailure(std::get<BackendError>(outcome));
+                onFailure(outcome.error());
             }
         });
 }
@@ -152,13 +152,12 @@ void LocalBackendService::SetTitleId(const std::string& titleId) {
     settings_.titleId = titleId;
 }
 
-LocalBackendService::Outcome<BackendLogin> LocalBackendService::SignIn(const std::string& playerId,
-                                                                       bool created) {
+Result<BackendLogin> LocalBackendService::SignIn(const std::string& playerId, bool created) {
     signedIn_ = playerId;
     return BackendLogin{playerId, created};
 }
 
-LocalBackendService::Outcome<std::string> LocalBackendService::CreatePlayer() {
+Result<std::string> LocalBackendService::CreatePlayer() {
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::string id = RandomHex(8);
         std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -179,7 +178,7 @@ bool LocalBackendService::PlayerExists(const std::string& playerId) {
 
 void LocalBackendService::LoginWithAndroidDeviceId(const std::string& deviceId, bool createAccount,
                                                    OnSuccess<BackendLogin> onSuccess, OnFailure onFailure) {
-    Answer<BackendLogin>(std::move(onSuccess), std::move(onFailure), false, [&]() -> Outcome<BackendLogin> {
+    Answer<BackendLogin>(std::move(onSuccess), std::move(onFailure), false, [&]() -> Result<BackendLogin> {
         if (deviceId.empty())
             return Fail("InvalidParams", "no device identifier");
         auto find = db_->Prepare("SELECT player_id FROM devices WHERE device_id = ?");
@@ -189,9 +188,9 @@ void LocalBackendService::LoginWithAndroidDeviceId(const std::string& deviceId, 
             return Fail("AccountNotFound", "no account for this device");
         Transaction tx(*db_);
         auto id = CreatePlayer();
-        if (!tx.ok() || std::holds_alternative<BackendError>(id))
+        if (!tx.ok() || !id)
             return StoreFailure();
-        const std::string& playerId = std::get<std::string>(id);
+        const std::string& playerId = id.value();
         if (!db_->Prepare("INSERT INTO devices(device_id, player_id) VALUES(?, ?)")
                  .Bind(1, deviceId)
                  .Bind(2, playerId)
@@ -205,10 +204,9 @@ void LocalBackendService::LoginWithAndroidDeviceId(const std::string& deviceId, 
 
 void LocalBackendService::LoginWithEmailAddress(const std::string& email, const std::string& password,
                                                 OnSuccess<BackendLogin> onSuccess, OnFailure onFailure) {
-    Answer<BackendLogin>(std::move(onSuccess), std::move(onFailure), false, [&]() -> Outcome<BackendLogin> {
+    Answer<BackendLogin>(std::move(onSuccess), std::move(onFailure), false, [&]() -> Result<BackendLogin> {
         // One answer for an unknown address and a wrong password, so that logins cannot probe for accounts.
-        const BackendError refused =
-            Fail("InvalidEmailOrPassword", "the e-mail address or the password is wrong");
+        const Error refused = Fail("InvalidEmailOrPassword", "the e-mail address or the password is wrong");
         auto find = db_->Prepare("SELECT id, password_hash FROM players WHERE email = ?");
         if (!find.Bind(1, email).Step() || find.IsNull(1))
             return refused;
@@ -221,7 +219,7 @@ void LocalBackendService::LoginWithEmailAddress(const std::string& email, const 
 void LocalBackendService::RegisterUser(const std::string& email, const std::string& password,
                                        const std::string& username, OnSuccess<BackendLogin> onSuccess,
                                        OnFailure onFailure) {
-    Answer<BackendLogin>(std::move(onSuccess), std::move(onFailure), false, [&]() -> Outcome<BackendLogin> {
+    Answer<BackendLogin>(std::move(onSuccess), std::move(onFailure), false, [&]() -> Result<BackendLogin> {
         if (auto bad = CheckCredentials(email, password, username))
             return *bad;
         if (db_->Prepare("SELECT 1 FROM players WHERE email = ?").Bind(1, email).Step()) {
@@ -233,9 +231,9 @@ void LocalBackendService::RegisterUser(const std::string& email, const std::stri
         const std::string hash = HashPassword(password, settings_.passwordIterations);
         Transaction tx(*db_);
         auto id = CreatePlayer();
-        if (!tx.ok() || std::holds_alternative<BackendError>(id))
+        if (!tx.ok() || !id)
             return StoreFailure();
-        const std::string& playerId = std::get<std::string>(id);
+        const std::string& playerId = id.value();
         if (!db_->Prepare("UPDATE players SET email = ?, username = ?, password_hash = ? WHERE id = ?")
                  .Bind(1, email)
                  .Bind(2, username)
@@ -252,7 +250,7 @@ void LocalBackendService::RegisterUser(const std::string& email, const std::stri
 void LocalBackendService::AddUsernamePassword(const std::string& username, const std::string& email,
                                               const std::string& password, OnSuccess<Done> onSuccess,
                                               OnFailure onFailure) {
-    Answer<Done>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Outcome<Done> {
+    Answer<Done>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Result<Done> {
         if (auto bad = CheckCredentials(email, password, username))
             return *bad;
         auto own = db_->Prepare("SELECT email IS NOT NULL OR username IS NOT NULL FROM players WHERE id = ?");
@@ -280,7 +278,7 @@ void LocalBackendService::AddUsernamePassword(const std::string& username, const
 
 void LocalBackendService::WritePlayerEvent(const PlayerEvent& event, OnSuccess<Done> onSuccess,
                                            OnFailure onFailure) {
-    Answer<Done>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Outcome<Done> {
+    Answer<Done>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Result<Done> {
         if (event.eventName.empty())
             return Fail("InvalidParams", "a player event needs a name");
         const nlohmann::json body(event.body);
@@ -301,8 +299,8 @@ std::uint32_t LocalBackendService::CurrentVersion(const std::string& statisticNa
     return q.Bind(1, statisticName).Step() ? static_cast<std::uint32_t>(q.Int(0)) : 0u;
 }
 
-LocalBackendService::Outcome<Leaderboard> LocalBackendService::ReadLeaderboard(
-    const std::string& statisticName, std::uint32_t version, int start, int count) {
+Result<Leaderboard> LocalBackendService::ReadLeaderboard(const std::string& statisticName,
+                                                         std::uint32_t version, int start, int count) {
     Leaderboard board;
     board.version = version;
     auto rows = db_->Prepare(
@@ -323,7 +321,7 @@ LocalBackendService::Outcome<Leaderboard> LocalBackendService::ReadLeaderboard(
 
 void LocalBackendService::GetLeaderboard(const LeaderboardQuery& query, OnSuccess<Leaderboard> onSuccess,
                                          OnFailure onFailure) {
-    Answer<Leaderboard>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Outcome<Leaderboard> {
+    Answer<Leaderboard>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Result<Leaderboard> {
         if (query.startPosition < 0 || query.maxResultsCount < 1 ||
             query.maxResultsCount > kMaxLeaderboardRows) {
             return Fail("InvalidParams", "start at 0 or later and ask for 1 to 100 rows");
@@ -338,7 +336,7 @@ void LocalBackendService::GetLeaderboardAroundPlayer(const std::string& statisti
                                                      const std::string& playerId, int maxResultsCount,
                                                      std::optional<std::uint32_t> version,
                                                      OnSuccess<Leaderboard> onSuccess, OnFailure onFailure) {
-    Answer<Leaderboard>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Outcome<Leaderboard> {
+    Answer<Leaderboard>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Result<Leaderboard> {
         if (maxResultsCount < 1 || maxResultsCount > kMaxLeaderboardRows) {
             return Fail("InvalidParams", "ask for 1 to 100 rows");
         }
@@ -368,7 +366,7 @@ void LocalBackendService::GetLeaderboardAroundPlayer(const std::string& statisti
 
 void LocalBackendService::UpdatePlayerStatistics(const std::vector<StatisticUpdate>& statistics,
                                                  OnSuccess<Done> onSuccess, OnFailure onFailure) {
-    Answer<Done>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Outcome<Done> {
+    Answer<Done>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Result<Done> {
         Transaction tx(*db_);
         if (!tx.ok())
             return StoreFailure();
@@ -403,7 +401,7 @@ void LocalBackendService::UpdatePlayerStatistics(const std::vector<StatisticUpda
 void LocalBackendService::GetPlayerStatistics(OnSuccess<std::vector<StatisticValue>> onSuccess,
                                               OnFailure onFailure) {
     Answer<std::vector<StatisticValue>>(
-        std::move(onSuccess), std::move(onFailure), true, [&]() -> Outcome<std::vector<StatisticValue>> {
+        std::move(onSuccess), std::move(onFailure), true, [&]() -> Result<std::vector<StatisticValue>> {
             std::vector<StatisticValue> out;
             auto rows = db_->Prepare(
                 "SELECT s.name, s.value, s.version FROM statistics s "
@@ -422,7 +420,7 @@ void LocalBackendService::GetPlayerStatistics(OnSuccess<std::vector<StatisticVal
 
 void LocalBackendService::IncrementStatisticVersion(const std::string& statisticName,
                                                     OnSuccess<std::uint32_t> onSuccess, OnFailure onFailure) {
-    Answer<std::uint32_t>(std::move(onSuccess), std::move(onFailure), false, [&]() -> Outcome<std::uint32_t> {
+    Answer<std::uint32_t>(std::move(onSuccess), std::move(onFailure), false, [&]() -> Result<std::uint32_t> {
         const std::uint32_t next = CurrentVersion(statisticName) + 1;
         if (!db_->Prepare("INSERT INTO statistic_versions(name, version) VALUES(?1, ?2) "
                           "ON CONFLICT(name) DO UPDATE SET version = excluded.version")
@@ -439,7 +437,7 @@ void LocalBackendService::GetTitleData(const std::string& overrideLabel,
                                        OnSuccess<std::map<std::string, std::string>> onSuccess,
                                        OnFailure onFailure) {
     using Data = std::map<std::string, std::string>;
-    Answer<Data>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Outcome<Data> {
+    Answer<Data>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Result<Data> {
         Data data;
         if (settings_.titleDataFile.empty())
             return data;
@@ -472,7 +470,7 @@ void LocalBackendService::GetTitleData(const std::string& overrideLabel,
 void LocalBackendService::UpdateUserData(const std::map<std::string, std::string>& data,
                                          UserDataPermission permission, OnSuccess<Done> onSuccess,
                                          OnFailure onFailure) {
-    Answer<Done>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Outcome<Done> {
+    Answer<Done>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Result<Done> {
         Transaction tx(*db_);
         if (!tx.ok())
             return StoreFailure();
@@ -500,7 +498,7 @@ void LocalBackendService::GetUserData(const std::string& playerId,
                                       OnSuccess<std::map<std::string, UserDataRecord>> onSuccess,
                                       OnFailure onFailure) {
     using Data = std::map<std::string, UserDataRecord>;
-    Answer<Data>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Outcome<Data> {
+    Answer<Data>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Result<Data> {
         if (!PlayerExists(playerId))
             return Fail("AccountNotFound", "no such player");
         const bool own = playerId == signedIn_;
@@ -520,7 +518,7 @@ void LocalBackendService::GetUserData(const std::string& playerId,
 
 void LocalBackendService::GetAccountInfo(const std::string& playerId, OnSuccess<AccountInfo> onSuccess,
                                          OnFailure onFailure) {
-    Answer<AccountInfo>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Outcome<AccountInfo> {
+    Answer<AccountInfo>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Result<AccountInfo> {
         auto row = db_->Prepare(
             "SELECT id, COALESCE(username, ''), COALESCE(email, ''), display_name, created_ms FROM players "
             "WHERE id = ?");
@@ -534,8 +532,7 @@ void LocalBackendService::GetAccountInfo(const std::string& playerId, OnSuccess<
     });
 }
 
-LocalBackendService::Outcome<Done> LocalBackendService::SetProfileField(const char* column,
-                                                                        const std::string& value) {
+Result<Done> LocalBackendService::SetProfileField(const char* column, const std::string& value) {
     // `column` is one of this file's own column names, never outside input.
     const std::string sql = std::string("UPDATE players SET ") + column + " = ? WHERE id = ?";
     if (!db_->Prepare(sql).Bind(1, value).Bind(2, signedIn_).Run())
@@ -545,7 +542,7 @@ LocalBackendService::Outcome<Done> LocalBackendService::SetProfileField(const ch
 
 void LocalBackendService::UpdateDisplayName(const std::string& displayName, OnSuccess<Done> onSuccess,
                                             OnFailure onFailure) {
-    Answer<Done>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Outcome<Done> {
+    Answer<Done>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Result<Done> {
         if (displayName.size() < 3 || displayName.size() > 25) {
             return Fail("InvalidParams", "a display name has 3 to 25 characters");
         }
@@ -556,12 +553,12 @@ void LocalBackendService::UpdateDisplayName(const std::string& displayName, OnSu
 void LocalBackendService::UpdateAvatarUrl(const std::string& url, OnSuccess<Done> onSuccess,
                                           OnFailure onFailure) {
     Answer<Done>(std::move(onSuccess), std::move(onFailure), true,
-                 [&]() -> Outcome<Done> { return SetProfileField("avatar_url", url); });
+                 [&]() -> Result<Done> { return SetProfileField("avatar_url", url); });
 }
 
 void LocalBackendService::AddOrUpdateContactEmail(const std::string& email, OnSuccess<Done> onSuccess,
                                                   OnFailure onFailure) {
-    Answer<Done>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Outcome<Done> {
+    Answer<Done>(std::move(onSuccess), std::move(onFailure), true, [&]() -> Result<Done> {
         if (!ValidEmail(email))
             return Fail("InvalidEmailAddress", "the e-mail address is not valid");
         return SetProfileField("contact_email", email);
@@ -571,11 +568,11 @@ void LocalBackendService::AddOrUpdateContactEmail(const std::string& email, OnSu
 void LocalBackendService::SetProfileLanguage(const std::string& language, OnSuccess<Done> onSuccess,
                                              OnFailure onFailure) {
     Answer<Done>(std::move(onSuccess), std::move(onFailure), true,
-                 [&]() -> Outcome<Done> { return SetProfileField("language", language); });
+                 [&]() -> Result<Done> { return SetProfileField("language", language); });
 }
 
-LocalBackendService::Outcome<CurrencyBalance> LocalBackendService::ChangeCurrency(const std::string& currency,
-                                                                                  std::int64_t change) {
+Result<CurrencyBalance> LocalBackendService::ChangeCurrency(const std::string& currency,
+                                                            std::int64_t change) {
     if (currency.empty())
         return Fail("InvalidParams", "a currency needs a code");
     Transaction tx(*db_);
@@ -603,7 +600,7 @@ LocalBackendService::Outcome<CurrencyBalance> LocalBackendService::ChangeCurrenc
 void LocalBackendService::AddVirtualCurrency(const std::string& currency, std::int32_t amount,
                                              OnSuccess<CurrencyBalance> onSuccess, OnFailure onFailure) {
     Answer<CurrencyBalance>(std::move(onSuccess), std::move(onFailure), true,
-                            [&]() -> Outcome<CurrencyBalance> {
+                            [&]() -> Result<CurrencyBalance> {
                                 if (amount < 0)
                                     return Fail("InvalidParams", "the amount must not be negative");
                                 return ChangeCurrency(currency, amount);
@@ -613,7 +610,7 @@ void LocalBackendService::AddVirtualCurrency(const std::string& currency, std::i
 void LocalBackendService::SubtractVirtualCurrency(const std::string& currency, std::int32_t amount,
                                                   OnSuccess<CurrencyBalance> onSuccess, OnFailure onFailure) {
     Answer<CurrencyBalance>(std::move(onSuccess), std::move(onFailure), true,
-                            [&]() -> Outcome<CurrencyBalance> {
+                            [&]() -> Result<CurrencyBalance> {
                                 if (amount < 0)
                                     return Fail("InvalidParams", "the amount must not be negative");
                                 return ChangeCurrency(currency, -std::int64_t{amount});

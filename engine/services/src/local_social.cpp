@@ -52,13 +52,13 @@ void LocalSocial::LogInWithReadPermissions(const std::vector<std::string>& permi
     calls_.AfterFrames(1, [this, done = std::move(done)] {
         SocialLoginResult result;
         if (!initialized_) {
-            result.error = "not initialised";
+            result.error = Error{"", "", "not initialised"};
         } else if (settings_.loginOutcome == LocalLoginOutcome::Succeed) {
             token_ = "local-" + RandomHex(16);
         } else if (settings_.loginOutcome == LocalLoginOutcome::Cancel) {
             result.cancelled = true;
         } else {
-            result.error = "login failed";
+            result.error = Error{"", "", "login failed"};
         }
         if (done)
             done(result);

@@ -15,6 +15,7 @@ extern char** environ;
 
 namespace engine::services {
 
+using platform::JavaFailure;
 using platform::JavaRef;
 using platform::JavaResult;
 using platform::JavaValue;
@@ -22,12 +23,11 @@ using platform::JavaValue;
 namespace {
 
 JavaResult MissingClass(std::string_view className) {
-    return JavaResult::Fail("java.lang.ClassNotFoundException: " + std::string(className));
+    return JavaFailure("java.lang.ClassNotFoundException: " + std::string(className));
 }
 
 JavaResult MissingMethod(std::string_view className, std::string_view method) {
-    return JavaResult::Fail("java.lang.NoSuchMethodError: " + std::string(className) + "." +
-                            std::string(method));
+    return JavaFailure("java.lang.NoSuchMethodError: " + std::string(className) + "." + std::string(method));
 }
 
 bool IsLibraryClass(std::string_view name) {
@@ -69,14 +69,14 @@ JavaResult NotificationLibraryBridge::NewObject(std::string_view className, std:
         return MissingMethod(className, "<init>");
     const std::uint64_t id = nextId_++;
     models_[id].living = living;
-    return {JavaRef{id}, {}};
+    return JavaValue{JavaRef{id}};
 }
 
 JavaResult NotificationLibraryBridge::CallMethod(JavaRef object, std::string_view method,
                                                  std::span<const JavaValue> args) {
     auto it = models_.find(object.id);
     if (it == models_.end())
-        return JavaResult::Fail("java.lang.NullPointerException");
+        return JavaFailure("java.lang.NullPointerException");
     Model& model = it->second;
     const char* className = model.living ? kLivingModel : kPushModel;
     const bool known = method == "setTitle" || method == "setBody" ||
@@ -85,7 +85,7 @@ JavaResult NotificationLibraryBridge::CallMethod(JavaRef object, std::string_vie
     if (!known || !text)
         return MissingMethod(className, method);
     model.fields.insert_or_assign(std::string(method), *text);
-    return {};
+    return JavaValue{};
 }
 
 JavaResult NotificationLibraryBridge::CallStatic(std::string_view className, std::string_view method,
@@ -98,7 +98,7 @@ JavaResult NotificationLibraryBridge::CallStatic(std::string_view className, std
     }
     if (className == kKeepLive && method == "initKeepLive") {
         log_->Append("notifications", "keep_live");
-        return {};
+        return JavaValue{};
     }
     return IsLibraryClass(className) ? MissingMethod(className, method) : MissingClass(className);
 }
@@ -106,7 +106,7 @@ JavaResult NotificationLibraryBridge::CallStatic(std::string_view className, std
 JavaResult NotificationLibraryBridge::GetStatic(std::string_view className, std::string_view field) {
     if (!IsLibraryClass(className))
         return MissingClass(className);
-    return JavaResult::Fail("java.lang.NoSuchFieldError: " + std::string(field));
+    return JavaFailure("java.lang.NoSuchFieldError: " + std::string(field));
 }
 
 void NotificationLibraryBridge::Release(JavaRef object) {
@@ -135,7 +135,7 @@ JavaResult NotificationLibraryBridge::Send(std::string_view sender, bool living,
     if (showOnDesktop_)
         ShowOnDesktop(n);
     sent_.push_back(std::move(n));
-    return {};
+    return JavaValue{};
 }
 
 void NotificationLibraryBridge::ShowOnDesktop(const SentNotification& n) const {

@@ -162,39 +162,28 @@ GameObject* EventSystem::GetEventHandler(GameObject* object) {
     return nullptr;
 }
 
-bool EventSystem::Click(GameObject& widget, std::string& error) {
+Result<void> EventSystem::Click(GameObject& widget) {
+    const auto refused = [](std::string why) { return Error{"", "", std::move(why)}; };
     const std::string path = ObjectPath(widget);
-    if (!widget.activeInHierarchy()) {
-        error = path + " is not shown";
-        return false;
-    }
+    if (!widget.activeInHierarchy())
+        return refused(path + " is not shown");
     const auto rect = CanvasRect(widget);
-    if (!rect) {
-        error = path + " is not on a canvas";
-        return false;
-    }
+    if (!rect)
+        return refused(path + " is not on a canvas");
     GameObject* handler = GetEventHandler(&widget);
-    if (!handler) {
-        error = path + " takes no presses (no enabled button or handler on it or above it)";
-        return false;
-    }
+    if (!handler)
+        return refused(path + " takes no presses (no enabled button or handler on it or above it)");
     const glm::vec2 centre = rect->center();
-    if (!Rect{glm::vec2(0.0f), Canvas::kReferenceResolution}.Contains(centre)) {
-        error = path + " has its centre off the screen";
-        return false;
-    }
+    if (!Rect{glm::vec2(0.0f), Canvas::kReferenceResolution}.Contains(centre))
+        return refused(path + " has its centre off the screen");
     GameObject* hit = Raycast(centre);
-    if (!hit) {
-        error = path + " has no raycast target at its centre";
-        return false;
-    }
-    if (GetEventHandler(hit) != handler) {
-        error = path + " is covered at its centre by " + ObjectPath(*hit);
-        return false;
-    }
+    if (!hit)
+        return refused(path + " has no raycast target at its centre");
+    if (GetEventHandler(hit) != handler)
+        return refused(path + " is covered at its centre by " + ObjectPath(*hit));
     Install();
     ScriptedInput::Tap(centre);
-    return true;
+    return {};
 }
 
 void EventSystem::ResetForTests() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <set>
 
 #include "engine/content/json_text.h"
@@ -66,17 +65,15 @@ const std::string* LocalizationTable::Find(std::string_view term, std::string_vi
     return text == t->second.end() ? nullptr : &text->second;
 }
 
-std::shared_ptr<LocalizationTable> LocalizationTable::Parse(const std::string& text, const std::string& file,
-                                                            std::string& error) {
+Result<std::shared_ptr<LocalizationTable>> LocalizationTable::Parse(const std::string& text,
+                                                                    const std::string& file) {
     const auto fail = [&](const std::string& where, const std::string& what) {
-        error = file + ": " + where + ": expected " + what;
-        return nullptr;
+        return content::ContentFault(file, where, what);
     };
-    content::JsonFault fault;
-    const std::optional<Json> parsed = content::ParseJsonText(text, fault);
+    const Result<Json> parsed = content::ParseJsonText(text, file);
     if (!parsed)
-        return fail(fault.path, fault.expected);
-    const Json& doc = *parsed;
+        return parsed.error();
+    const Json& doc = parsed.value();
     if (!doc.is_object())
         return fail("$", "an object with \"languages\" and \"terms\"");
     for (const auto& [key, value] : doc.items()) {

@@ -39,15 +39,17 @@ void RegisterUiComponents() {
 
 void RegisterUiAssets(content::FileResourceLoader& loader) {
     loader.RegisterType<LocalizationTable>(
-        {".json"}, [](const std::filesystem::path& file, const std::string&) -> content::AssetReadResult {
+        {".json"},
+        [](const std::filesystem::path& file, const std::string&) -> Result<std::shared_ptr<content::Asset>> {
             std::ifstream in(file, std::ios::binary);
             if (!in)
-                return {nullptr, file.string() + ": cannot be read"};
+                return Error{"", file.string(), "cannot be read"};
             std::stringstream text;
             text << in.rdbuf();
-            std::string error;
-            auto table = LocalizationTable::Parse(text.str(), file.string(), error);
-            return {table, error};
+            auto table = LocalizationTable::Parse(text.str(), file.string());
+            if (!table)
+                return table.error();
+            return std::move(table).value();
         });
 }
 

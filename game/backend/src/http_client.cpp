@@ -53,7 +53,7 @@ std::string Address(const std::string& host, std::string_view path, bool& warned
 // The transport's text, or the status line for an HTTP error status such as "HTTP/1.1 404 Not Found".
 std::string ErrorText(const engine::net::Response& response) {
     if (!response.transportOk())
-        return response.error;
+        return response.error->what;
     if (!response.statusLine.empty())
         return response.statusLine;
     return StringUtils::ConnectString({"HTTP error ", std::to_string(response.status)});

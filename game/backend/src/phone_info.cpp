@@ -29,7 +29,9 @@ std::string PhoneInfo::GetAndroidId() {
         return result;
     const std::array<JavaValue, 2> args = {JavaValue(resolver.ref()), JavaValue(std::string("android_id"))};
     const JavaResult id = bridge.CallStatic("android.provider.Settings$Secure", "getString", args);
-    if (const auto* text = std::get_if<std::string>(&id.value); id.ok() && text && !text->empty())
+    if (!id.ok())
+        return result;
+    if (const auto* text = std::get_if<std::string>(&id.value()); text && !text->empty())
         result = *text;
     return result;
 }

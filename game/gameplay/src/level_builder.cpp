@@ -31,12 +31,6 @@ namespace {
 
 std::filesystem::path levelsFolder;
 
-// A format fault inside one file; caught in Read, never leaves this unit.
-struct FormatError {
-    std::string where;
-    std::string what;
-};
-
 // What a level may hold: every shipped level and the table's figures fit well inside, and nothing
 // beyond it can hang the physics, overflow a count or run a level that never ends.
 constexpr int kMaxLevelNumber = 9999;
@@ -55,227 +49,175 @@ std::string Range(double min, double max) {
     return engine::content::NumberText(min) + " to " + engine::content::NumberText(max);
 }
 
-class Reader {
-  public:
-    Reader(const json& node, std::string path) : node_(node), path_(std::move(path)) {}
+using engine::content::Properties;
 
-    const json& At(const std::string& key) const {
-        if (!node_.is_object() || !node_.contains(key))
-            throw FormatError{Sub(key), "a value (missing)"};
-        return node_.at(key);
-    }
-    bool Has(const std::string& key) const { return node_.is_object() && node_.contains(key); }
-    std::string Sub(const std::string& key) const { return path_ + "." + key; }
+double Number(const Properties& p, std::string_view key, double min, double max) {
+    if (!p.Has(key))
+        p.Fail(key, "a number from " + Range(min, max) + " (required)");
+    return p.Double(key, 0.0, min, max);
+}
 
-    static double Number(const json& v, const std::string& where, double min, double max) {
-        if (!v.is_number() || !(v.get<double>() >= min && v.get<double>() <= max))
-            throw FormatError{where, "a number from " + Range(min, max)};
-        return v.get<double>();
-    }
-    double Number(const std::string& key, double min, double max) const {
-        return Number(At(key), Sub(key), min, max);
-    }
-    double Number(const std::string& key, double min, double max, double fallback) const {
-        return Has(key) ? Number(key, min, max) : fallback;
-    }
-    int Int(const std::string& key, int min, int max) const {
-        const json& v = At(key);
-        if (!v.is_number_integer())
-            throw FormatError{Sub(key),
-                              "a whole number from " + std::to_string(min) + " to " + std::to_string(max)};
-        // An unsigned JSON number may lie beyond every signed type.
-        const bool huge = v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(max);
-        const std::int64_t n = huge ? std::int64_t{max} + 1 : v.get<std::int64_t>();
-        if (n < min || n > max)
-            throw FormatError{Sub(key),
-                              "a whole number from " + std::to_string(min) + " to " + std::to_string(max)};
-        return static_cast<int>(n);
-    }
-    bool Bool(const std::string& key, bool fallback) const {
-        if (!Has(key))
-            return fallback;
-        const json& v = At(key);
-        if (!v.is_boolean())
-            throw FormatError{Sub(key), "true or false"};
-        return v.get<bool>();
-    }
-    std::string String(const std::string& key) const {
-        const json& v = At(key);
-        if (!v.is_string())
-            throw FormatError{Sub(key), "a text"};
-        return v.get<std::string>();
-    }
-    static glm::vec2 Point(const json& v, const std::string& where) {
-        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-            throw FormatError{where, "a point [x, y]"};
-        for (const json& c : v) {
-            if (!(std::fabs(c.get<double>()) <= kMaxCoordinate))
-                throw FormatError{where,
-                                  "a point with x and y from " + Range(-kMaxCoordinate, kMaxCoordinate)};
-        }
-        return {v[0].get<float>(), v[1].get<float>()};
-    }
-    glm::vec2 Point(const std::string& key) const { return Point(At(key), Sub(key)); }
-    std::vector<Reader> Items(const std::string& key, bool required) const {
-        std::vector<Reader> out;
-        if (!Has(key)) {
-            if (required)
-                throw FormatError{Sub(key), "a list (missing)"};
-            return out;
-        }
-        const json& v = At(key);
-        if (!v.is_array() || v.size() > kMaxItems)
-            throw FormatError{Sub(key), "a list of at most " + std::to_string(kMaxItems) + " entries"};
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            out.emplace_back(v[i], Sub(key) + "[" + std::to_string(i) + "]");
-            if (!v[i].is_object())
-                throw FormatError{out.back().path_, "an object"};
-        }
-        return out;
-    }
-    Reader Object(const std::string& key) const {
-        const json& v = At(key);
-        if (!v.is_object())
-            throw FormatError{Sub(key), "an object"};
-        return Reader(v, Sub(key));
-    }
-    const std::string& path() const { return path_; }
+int Int(const Properties& p, std::string_view key, int min, int max) {
+    const std::string whole = "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+    if (!p.Has(key))
+        p.Fail(key, whole + " (required)");
+    if (!p.IsInteger(key))
+        p.Fail(key, whole);
+    // Any magnitude compares right as a double, even one beyond every integer type.
+    const double n = p.Double(key, 0.0, -HUGE_VAL, HUGE_VAL);
+    if (n < min || n > max)
+        p.Fail(key, whole);
+    return static_cast<int>(n);
+}
 
-  private:
-    const json& node_;
-    std::string path_;
-};
+void CheckPoint(const Properties& p, std::string_view key, glm::dvec2 point) {
+    if (!(std::fabs(point.x) <= kMaxCoordinate && std::fabs(point.y) <= kMaxCoordinate))
+        p.Fail(key, "a point with x and y from " + Range(-kMaxCoordinate, kMaxCoordinate));
+}
 
-double Coordinate(const Reader& r, const std::string& key) {
-    return r.Number(key, -kMaxCoordinate, kMaxCoordinate);
+glm::vec2 Point(const Properties& p, std::string_view key) {
+    if (!p.Has(key))
+        p.Fail(key, "a point [x, y] (required)");
+    const std::vector<double> xy = p.Numbers(key);
+    if (xy.size() != 2)
+        p.Fail(key, "a point [x, y]");
+    CheckPoint(p, key, {xy[0], xy[1]});
+    return {static_cast<float>(xy[0]), static_cast<float>(xy[1])};
+}
+
+// The objects of a list, at most kMaxItems of them; a required list must be there.
+std::vector<Properties> Items(const Properties& p, std::string_view key, bool required) {
+    if (!p.Has(key)) {
+        if (required)
+            p.Fail(key, "a list (required)");
+        return {};
+    }
+    std::vector<Properties> items = p.Array(key);
+    if (items.size() > static_cast<std::size_t>(kMaxItems))
+        p.Fail(key, "a list of at most " + std::to_string(kMaxItems) + " entries");
+    for (const Properties& item : items) {
+        if (!item.IsObject())
+            item.Fail("", "an object");
+    }
+    return items;
+}
+
+double Coordinate(const Properties& p, std::string_view key) {
+    return Number(p, key, -kMaxCoordinate, kMaxCoordinate);
 }
 
 // Two ends of a bar, apart so that it has a direction.
-void Bar(const Reader& r) {
-    if (glm::length(r.Point("to") - r.Point("from")) < 0.05f)
-        throw FormatError{r.Sub("to"), "a point away from \"from\""};
+void Bar(const Properties& p) {
+    if (glm::length(Point(p, "to") - Point(p, "from")) < 0.05f)
+        p.Fail("to", "a point away from \"from\"");
 }
 
 // The groups and the level's ball count, splits included (each ball of a splitting group can become four).
-int ReadGroups(const Reader& root, LevelConfig& config) {
+int ReadGroups(const Properties& root, LevelConfig& config) {
     std::int64_t balls = 0;
     std::int64_t reachable = 0;
-    for (const Reader& g : root.Items("groups", true)) {
+    for (const Properties& g : Items(root, "groups", true)) {
         LevelSphereConfig c;
         c.IsComplete = g.Bool("complete", false);
         c.canSplit = g.Bool("split", false);
         c.isDisperse = g.Bool("disperse", true);
-        c.Scale = static_cast<float>(g.Number("scale", kMinScale, kMaxScale));
+        c.Scale = static_cast<float>(Number(g, "scale", kMinScale, kMaxScale));
         c.StartPosion_X = static_cast<float>(Coordinate(g, "x"));
         c.StartPosion_Y = static_cast<float>(Coordinate(g, "y"));
-        c.RowCount = g.Int("rows", 1, kMaxBallsPerRow);
-        c.ColumnCount = g.Int("cols", 1, kMaxBallsPerRow);
+        c.RowCount = Int(g, "rows", 1, kMaxBallsPerRow);
+        c.ColumnCount = Int(g, "cols", 1, kMaxBallsPerRow);
         const std::int64_t count = std::int64_t{c.RowCount} * c.ColumnCount;
         balls += count;
         reachable += c.canSplit ? count * GameZone::SPHERE_SPLIT_COUNT : count;
         config.SphereConfigs.push_back(c);
     }
     if (balls > kMaxBallsInAll) {
-        throw FormatError{root.Sub("groups"),
-                          "at most " + std::to_string(kMaxBallsInAll) +
-                              " balls in all (rows times cols, summed: " + std::to_string(balls) + ")"};
+        root.Fail("groups", "at most " + std::to_string(kMaxBallsInAll) +
+                                " balls in all (rows times cols, summed: " + std::to_string(balls) + ")");
     }
     return static_cast<int>(reachable);
 }
 
-LevelFile Parse(const std::filesystem::path& file, std::string text) {
-    engine::content::JsonFault fault;
-    const std::optional<json> parsed = engine::content::ParseJsonText(text, fault);
-    if (!parsed)
-        throw FormatError{fault.path, fault.expected};
-    const json& doc = *parsed;
-    if (!doc.is_object())
-        throw FormatError{"$", "a JSON object"};
-    const Reader root(doc, "$");
-    LevelFile level;
-    level.file = file;
-    level.level = root.Int("level", 1, kMaxLevelNumber);
+void Parse(const Properties& root, LevelFile& level) {
+    if (!root.IsObject())
+        root.Fail("", "a JSON object");
+    level.level = Int(root, "level", 1, kMaxLevelNumber);
     const int balls = ReadGroups(root, level.config);
     level.config.PassLevelCount = -1;
     if (root.Has("passLevelCount")) {
         // A count the level cannot reach would never end it.
-        const FormatError unreachable{
-            root.Sub("passLevelCount"),
-            "-1 (every ball) or a count from 1 to " + std::to_string(balls) + ", the level's balls"};
-        try {
-            level.config.PassLevelCount = root.Int("passLevelCount", -1, balls);
-        } catch (const FormatError&) {
-            throw unreachable;
-        }
-        if (level.config.PassLevelCount == 0)
-            throw unreachable;
+        const std::string reachable =
+            "-1 (every ball) or a count from 1 to " + std::to_string(balls) + ", the level's balls";
+        const int count = root.Int("passLevelCount", -1);
+        if (count == 0 || count < -1 || count > balls)
+            root.Fail("passLevelCount", reachable);
+        level.config.PassLevelCount = count;
     }
-    for (const Reader& w : root.Items("walls", false)) {
-        w.Number("thickness", kMinThickness, kMaxThickness);
-        const json& points = w.At("points");
-        if (!points.is_array() || points.size() < 2 || points.size() > kMaxItems)
-            throw FormatError{w.Sub("points"), "from 2 to " + std::to_string(kMaxItems) + " points"};
+    for (const Properties& w : Items(root, "walls", false)) {
+        Number(w, "thickness", kMinThickness, kMaxThickness);
+        if (!w.Has("points"))
+            w.Fail("points", "from 2 to " + std::to_string(kMaxItems) + " points (required)");
+        const std::vector<glm::dvec2> points = w.Points("points");
+        if (points.size() < 2 || points.size() > static_cast<std::size_t>(kMaxItems))
+            w.Fail("points", "from 2 to " + std::to_string(kMaxItems) + " points");
         for (std::size_t i = 0; i < points.size(); ++i)
-            Reader::Point(points[i], w.Sub("points") + "[" + std::to_string(i) + "]");
+            CheckPoint(w, "points[" + std::to_string(i) + "]", points[i]);
     }
     std::vector<std::string> pinNames;
-    for (const Reader& p : root.Items("pins", false)) {
-        const std::string name = p.String("name");
-        if (name.empty() || std::count(pinNames.begin(), pinNames.end(), name)) {
-            throw FormatError{p.Sub("name"), "a pin name used once"};
-        }
+    for (const Properties& p : Items(root, "pins", false)) {
+        const std::string name = p.RequireString("name");
+        if (name.empty() || std::count(pinNames.begin(), pinNames.end(), name))
+            p.Fail("name", "a pin name used once");
         pinNames.push_back(name);
         Bar(p);
-        const std::string slide = p.String("slide");
+        const std::string slide = p.RequireString("slide");
         if (slide != "left" && slide != "right")
-            throw FormatError{p.Sub("slide"), "\"left\" or \"right\""};
-        p.Number("thickness", kMinThickness, kMaxThickness, 0.12);
+            p.Fail("slide", "\"left\" or \"right\"");
+        p.Double("thickness", 0.12, kMinThickness, kMaxThickness);
     }
-    const Reader cup = root.Object("cup");
+    const Properties cup = root.Object("cup");
     Coordinate(cup, "x");
     Coordinate(cup, "y");
-    const double width = cup.Number("width", 0.5, kMaxSize);
-    cup.Number("depth", 0.3, kMaxSize);
-    const double neck = cup.Number("neck", 0.0, kMaxSize);
+    const double width = Number(cup, "width", 0.5, kMaxSize);
+    Number(cup, "depth", 0.3, kMaxSize);
+    const double neck = Number(cup, "neck", 0.0, kMaxSize);
     if (neck <= 0.0 || neck > width)
-        throw FormatError{cup.Sub("neck"), "a width above 0, at most the cup's"};
-    for (const Reader& b : root.Items("bombs", false)) {
-        b.Point("at");
-        b.Number("radius", 0.05, kMaxThickness, 0.15);
+        cup.Fail("neck", "a width above 0, at most the cup's");
+    for (const Properties& b : Items(root, "bombs", false)) {
+        Point(b, "at");
+        b.Double("radius", 0.15, 0.05, kMaxThickness);
     }
-    for (const Reader& s : root.Items("spikes", false))
+    for (const Properties& s : Items(root, "spikes", false))
         Bar(s);
-    for (const Reader& o : root.Items("outs", false)) {
-        o.Point("at");
-        const json& size = o.At("size");
-        if (!size.is_array() || size.size() != 2 || !size[0].is_number() || !size[1].is_number() ||
-            !(size[0].get<double>() > 0.0 && size[0].get<double>() <= kMaxSize) ||
-            !(size[1].get<double>() > 0.0 && size[1].get<double>() <= kMaxSize)) {
-            throw FormatError{o.Sub("size"), "a width and a height above 0, at most " +
-                                                 engine::content::NumberText(kMaxSize)};
-        }
+    for (const Properties& o : Items(root, "outs", false)) {
+        Point(o, "at");
+        const std::string size =
+            "a width and a height above 0, at most " + engine::content::NumberText(kMaxSize);
+        if (!o.Has("size"))
+            o.Fail("size", size + " (required)");
+        const std::vector<double> wh = o.Numbers("size");
+        if (wh.size() != 2 || !(wh[0] > 0.0 && wh[0] <= kMaxSize && wh[1] > 0.0 && wh[1] <= kMaxSize))
+            o.Fail("size", size);
     }
-    for (const Reader& h : root.Items("hands", false)) {
-        const std::string name = h.String("name");
+    for (const Properties& h : Items(root, "hands", false)) {
+        const std::string name = h.RequireString("name");
         if (name.rfind("hand", 0) != 0)
-            throw FormatError{h.Sub("name"), "a name starting with \"hand\""};
-        h.Point("at");
+            h.Fail("name", "a name starting with \"hand\"");
+        Point(h, "at");
         h.Bool("hidden", false);
     }
     double last = 0.0;
-    for (const Reader& s : root.Items("solution", true)) {
+    for (const Properties& s : Items(root, "solution", true)) {
         SolutionStep step;
-        step.pin = s.String("tap");
+        step.pin = s.RequireString("tap");
         if (!std::count(pinNames.begin(), pinNames.end(), step.pin))
-            throw FormatError{s.Sub("tap"), "the name of a pin of the level"};
-        step.at = s.Number("at", 0.0, kMaxSolutionSeconds);
+            s.Fail("tap", "the name of a pin of the level");
+        step.at = Number(s, "at", 0.0, kMaxSolutionSeconds);
         if (step.at < last)
-            throw FormatError{s.Sub("at"), "a time not before the previous tap's"};
+            s.Fail("at", "a time not before the previous tap's");
         last = step.at;
         level.solution.push_back(step);
     }
-    level.text = std::move(text);
-    return level;
 }
 
 // Template building.
@@ -488,28 +430,25 @@ void LevelBuilder::SetLevelsFolder(std::filesystem::path folder) {
 const engine::ResetHook kResetLevelsFolder{engine::ResetStage::Game,
                                            [] { LevelBuilder::SetLevelsFolder({}); }};
 
-std::optional<LevelFile> LevelBuilder::Read(const std::filesystem::path& file, std::string& error) {
-    std::string problem;
-    std::optional<std::string> text = engine::content::ReadContentFile(file, problem);
-    if (!text) {
-        error = file.string() + ": " + problem;
-        return std::nullopt;
-    }
-    return ReadText(file, std::move(*text), error);
+engine::Result<LevelFile> LevelBuilder::Read(const std::filesystem::path& file) {
+    engine::Result<std::string> text = engine::content::ReadContentFile(file);
+    if (!text)
+        return text.error();
+    return ReadText(file, std::move(text).value());
 }
 
-std::optional<LevelFile> LevelBuilder::ReadText(const std::filesystem::path& file, std::string text,
-                                                std::string& error) {
-    try {
-        return Parse(file, std::move(text));
-    } catch (const FormatError& e) {
-        error = file.string() + ": " + e.where + ": expected " + e.what;
-    }
-    return std::nullopt;
+engine::Result<LevelFile> LevelBuilder::ReadText(const std::filesystem::path& file, std::string text) {
+    LevelFile level;
+    level.file = file;
+    const engine::Result<void> read = engine::content::ReadContentText(
+        text, file.string(), [&](const Properties& root) { Parse(root, level); });
+    if (!read)
+        return read.error();
+    level.text = std::move(text);
+    return level;
 }
 
-std::optional<std::vector<LevelFile>> LevelBuilder::ReadFolder(const std::filesystem::path& folder,
-                                                               std::string& error) {
+engine::Result<std::vector<LevelFile>> LevelBuilder::ReadFolder(const std::filesystem::path& folder) {
     std::map<int, LevelFile> byNumber;
     std::error_code ec;
     const std::regex pattern(R"(level_(\d+)\.json)");
@@ -523,29 +462,26 @@ std::optional<std::vector<LevelFile>> LevelBuilder::ReadFolder(const std::filesy
         const auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
         if (failed != std::errc() || end != digits.data() + digits.size() || number < 1 ||
             number > kMaxLevelNumber) {
-            error = entry.path().string() + ": expected a level number from 1 to " +
-                    std::to_string(kMaxLevelNumber) + " in the file name";
-            return std::nullopt;
+            return engine::Error{
+                "", entry.path().string(),
+                "expected a level number from 1 to " + std::to_string(kMaxLevelNumber) + " in the file name"};
         }
-        auto level = Read(entry.path(), error);
+        engine::Result<LevelFile> level = Read(entry.path());
         if (!level)
-            return std::nullopt;
+            return level.error();
         if (level->level != number) {
-            error = entry.path().string() + ": $.level: expected " + std::to_string(number) +
-                    ", the number in the file name";
-            return std::nullopt;
+            return engine::content::ContentFault(entry.path().string(), "$.level",
+                                                 std::to_string(number) + ", the number in the file name");
         }
-        byNumber.emplace(level->level, std::move(*level));
+        byNumber.emplace(level->level, std::move(level).value());
     }
-    if (ec) {
-        error = folder.string() + ": cannot be listed";
-        return std::nullopt;
-    }
+    if (ec)
+        return engine::Error{"", folder.string(), "cannot be listed"};
     std::vector<LevelFile> out;
     for (auto& [number, level] : byNumber) {
         if (number != static_cast<int>(out.size()) + 1) {
-            error = folder.string() + ": level_" + std::to_string(out.size() + 1) + " is missing";
-            return std::nullopt;
+            return engine::Error{"", folder.string(),
+                                 "level_" + std::to_string(out.size() + 1) + " is missing"};
         }
         out.push_back(std::move(level));
     }

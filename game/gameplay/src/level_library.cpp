@@ -14,13 +14,12 @@ void EnsureLoaded() {
     files.clear();
     GameLevels::levelConfigs.assign(1, LevelConfig{});
     GameLevels::levelSolutions.assign(1, {});
-    std::string error;
-    auto read = LevelBuilder::ReadFolder(LevelBuilder::LevelsFolder(), error);
+    auto read = LevelBuilder::ReadFolder(LevelBuilder::LevelsFolder());
     if (!read) {
-        engine::content::Resources::ReportError(error);
+        engine::content::Resources::ReportError(read.error().Text());
         return;
     }
-    files = std::move(*read);
+    files = std::move(read).value();
     for (const LevelFile& f : files) {
         GameLevels::levelConfigs.push_back(f.config);
         GameLevels::levelSolutions.push_back(f.solution);

@@ -12,17 +12,13 @@
 #include "engine/core/reset.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/services/services.h"
+#include "game/profile/keys_helper.h"
 #include "game/runtime/coroutine_utils.h"
 #include "game/runtime/plexo_assets.h"
 #include "game/runtime/plexo_utils.h"
 #include "game/runtime/resources_utils.h"
 
 namespace {
-
-// Preference keys of the two switches; the profile module names them too, but sits above this one.
-constexpr std::string_view kKeySoundEnable = "gamesound";
-constexpr std::string_view kKeyVibrateEnable = "gamevibrate";
-constexpr std::string_view kKeyMusicEnable = "gamemusic";
 
 // How loud each effect plays, and how many of it may sound at once: a pour of balls into the cup
 // is a shower of a few clinks, not a roar of a hundred.
@@ -98,9 +94,9 @@ const engine::ResetHook kResetSoundManager{engine::ResetStage::Game, &SoundManag
 void SoundManager::Register(engine::Transform* stageTransform) {
     stage = stageTransform ? &stageTransform->gameObject() : nullptr;
     // Anything stored other than 1 counts as off.
-    SetSound(engine::PlayerPrefs::GetInt(kKeySoundEnable, 1) == 1);
-    SetVibration(engine::PlayerPrefs::GetInt(kKeyVibrateEnable, 1) == 1);
-    SetMusic(engine::PlayerPrefs::GetInt(kKeyMusicEnable, 1) == 1);
+    SetSound(engine::PlayerPrefs::GetInt(KeysHelper::KEY_SoundEnable, 1) == 1);
+    SetVibration(engine::PlayerPrefs::GetInt(KeysHelper::KEY_VibrateEnable, 1) == 1);
+    SetMusic(engine::PlayerPrefs::GetInt(KeysHelper::KEY_MusicEnable, 1) == 1);
 }
 
 void SoundManager::SetSound(bool enable) {

@@ -90,7 +90,7 @@ void FirebaseSDK::OnMessageReceived(const engine::services::PushMessage& e) {
     const auto sent = NotificationManager::GetInstance().SetNormalNotificationHasBG(e.notification->title,
                                                                                     e.notification->body, 0);
     if (!sent.ok())
-        engine::log::Warn("push message not shown: " + sent.error);
+        engine::log::Warn("push message not shown: " + sent.error().what);
 }
 
 }  // namespace OverSeasSDK

@@ -19,18 +19,19 @@ using namespace engine::services;
 
 std::unique_ptr<IronSourceSDK> IronSourceSDK::instance;
 
-std::string ImpressionData::ToJson() const {
+std::string ImpressionJson(const ImpressionData& impression) {
     auto orNull = [](const auto& v) {
         return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
     };
+    const ImpressionData& d = impression;
     const nlohmann::ordered_json json = {
-        {"auctionId", auctionId},       {"adUnit", adUnit},
-        {"country", country},           {"ab", ab},
-        {"segmentName", segmentName},   {"placement", placement},
-        {"adNetwork", adNetwork},       {"instanceName", instanceName},
-        {"instanceId", instanceId},     {"revenue", orNull(revenue)},
-        {"precision", precision},       {"lifetimeRevenue", orNull(lifetimeRevenue)},
-        {"encryptedCPM", encryptedCPM}, {"conversionValue", orNull(conversionValue)}};
+        {"auctionId", d.auctionId},       {"adUnit", d.adUnit},
+        {"country", d.country},           {"ab", d.ab},
+        {"segmentName", d.segmentName},   {"placement", d.placement},
+        {"adNetwork", d.adNetwork},       {"instanceName", d.instanceName},
+        {"instanceId", d.instanceId},     {"revenue", orNull(d.revenue)},
+        {"precision", d.precision},       {"lifetimeRevenue", orNull(d.lifetimeRevenue)},
+        {"encryptedCPM", d.encryptedCPM}, {"conversionValue", orNull(d.conversionValue)}};
     return json.dump();
 }
 
@@ -220,24 +221,9 @@ void IronSourceSDK::InterstitialAdClosedEvent() {
 }
 
 void IronSourceSDK::ImpressionSuccessEvent(const AdImpression& impressionData) {
-    if (!selfImpressionData)
-        selfImpressionData.emplace();
-    ImpressionData& d = *selfImpressionData;
-    d.auctionId = impressionData.auctionId;
-    d.adUnit = impressionData.adUnit;
-    d.country = impressionData.country;
-    d.ab = impressionData.ab;
-    d.segmentName = impressionData.segmentName;
-    d.placement = impressionData.placement;
-    d.adNetwork = impressionData.adNetwork;
-    d.instanceName = impressionData.instanceName;
-    d.instanceId = impressionData.instanceId;
-    d.revenue = impressionData.revenue;
-    d.precision = impressionData.precision;
-    d.lifetimeRevenue = impressionData.lifetimeRevenue;
-    d.encryptedCPM = impressionData.encryptedCPM;
-    d.conversionValue = impressionData.conversionValue;
-    NimboEventCall::Instance().LogAdsEvent(d.ToJson());
+    selfImpressionData = impressionData;
+    const ImpressionData& d = *selfImpressionData;
+    NimboEventCall::Instance().LogAdsEvent(ImpressionJson(d));
     if (d.revenue)
         AddAdRevenue(static_cast<float>(*d.revenue));
 }

@@ -54,7 +54,7 @@ JavaResult BuildModel(AndroidBridge& bridge, const char* className,
         if (!set.ok())
             return set;
     }
-    return {};
+    return JavaValue{};
 }
 
 }  // namespace
@@ -80,7 +80,8 @@ void NotificationManager::SendLivingNotification() {
         return;  // the persistent notification drops every failure of the library
     }
     const JavaValue arg[] = {model.ref()};
-    bridge.CallStatic(ANDROID_LivingNotificationUtils, RefreshLivingNotificationMethodName, arg);
+    // Dropped like the model's failures: the persistent notification is only ever a bonus.
+    (void)bridge.CallStatic(ANDROID_LivingNotificationUtils, RefreshLivingNotificationMethodName, arg);
 }
 
 JavaResult NotificationManager::SetNormalNotification(const std::string& title, const std::string& body,
@@ -96,7 +97,7 @@ JavaResult NotificationManager::SetNormalNotificationHasBG(const std::string& ti
 JavaResult NotificationManager::SendNormal(const std::string& title, const std::string& body,
                                            const char* sender) {
     if (!IsInitNotification)
-        return {};
+        return JavaValue{};
     normalPushTitle = title;
     normalPushBody = body;
     AndroidBridge& bridge = AndroidBridge::Current();

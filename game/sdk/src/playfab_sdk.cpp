@@ -32,11 +32,11 @@ void PlayFabSDK::Init() {
 }
 
 OnFailure PlayFabSDK::Failure() {
-    return [this](const BackendError& error) { AnalysisError(error); };
+    return [this](const engine::Error& error) { AnalysisError(error); };
 }
 
-void PlayFabSDK::AnalysisError(const BackendError& error) {
-    Debuger::Error({"backend service: ", error.error, " ", error.message});
+void PlayFabSDK::AnalysisError(const engine::Error& error) {
+    Debuger::Error({"backend service: ", error.code, " ", error.what});
 }
 
 std::string PlayFabSDK::GetDeviceId() {
@@ -77,7 +77,7 @@ void PlayFabSDK::LoginWithMobile(engine::Action onSuccess, engine::Action onFail
             CallOnce(OnMobileLoginSuccessCall);
             NimboGameLogin::GetInstance().SetPlayFabId(playFabId_);
         },
-        [this](const BackendError& error) {
+        [this](const engine::Error& error) {
             AnalysisError(error);
             CallOnce(OnMobileLoginFailureCall);
         });
@@ -92,7 +92,7 @@ void PlayFabSDK::LoginWithEmail(engine::Action onSuccess, engine::Action onFailu
             isLogined = true;
             CallOnce(OnEmailLoginSuccessCall);
         },
-        [this](const BackendError& error) {
+        [this](const engine::Error& error) {
             AnalysisError(error);
             CallOnce(OnEmailLoginFailureCall);
         });
@@ -110,7 +110,7 @@ void PlayFabSDK::AddUserNamePasswordLogin(engine::Action addSuccess, engine::Act
     Services::Backend().AddUsernamePassword(
         userName, userEmailAddress, userEmailPassword,
         [this](const Done&) { CallOnce(AddUserNamePasswordSuccessCall); },
-        [this](const BackendError& error) {
+        [this](const engine::Error& error) {
             AnalysisError(error);
             CallOnce(AddUserNamePasswordFailureCall);
         });
@@ -208,7 +208,7 @@ void PlayFabSDK::UpdateToServerPlayerStatistics(
 template <class T>
 void PlayFabSDK::Read(Completion<T> complete, auto request) {
     request([complete](const T& result) { complete(true, &result); },
-            [this, complete](const BackendError& error) {
+            [this, complete](const engine::Error& error) {
                 complete(false, nullptr);
                 AnalysisError(error);
             });

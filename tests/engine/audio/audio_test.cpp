@@ -16,6 +16,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/reset.h"
 #include "support/content_folder.h"
+#include "support/error_text.h"
 
 using engine::Audio;
 using engine::AudioClip;
@@ -83,7 +84,9 @@ std::vector<std::uint8_t> MakeWav(const WavFormat& wav) {
 }
 
 std::shared_ptr<AudioClip> Read(const std::vector<std::uint8_t>& bytes, std::string& error) {
-    return engine::ReadWav(bytes, error);
+    auto clip = engine::ReadWav(bytes);
+    error = test_support::ErrorText(clip);
+    return clip ? std::move(clip).value() : nullptr;
 }
 
 TEST(WavTest, TheClipLengthComesFromTheHeader) {
@@ -234,8 +237,9 @@ TEST_F(AudioContentTest, ClipsLoadByPathAndContentFilesPlaceSources) {
     std::ofstream(dir / "Launch.json") << R"({"name": "Launcher", "components": [
         {"type": "AudioSource", "clip": "Sound/BtnClick", "volume": 0.5, "loop": true}]})";
     std::string error;
-    GameObject* launcher = content::LoadPrefabFile(dir / "Launch.json", error);
-    ASSERT_NE(launcher, nullptr) << error;
+    auto launcherRead = content::LoadPrefabFile(dir / "Launch.json");
+    ASSERT_TRUE(launcherRead) << test_support::ErrorText(launcherRead);
+    GameObject* launcher = std::move(launcherRead).value();
     auto* source = launcher->GetComponent<AudioSource>();
     EXPECT_FLOAT_EQ(source->clip()->length(), 0.1f);
     EXPECT_EQ(source->volume(), 0.5f);
@@ -243,7 +247,9 @@ TEST_F(AudioContentTest, ClipsLoadByPathAndContentFilesPlaceSources) {
 
     std::ofstream(dir / "Bad.json")
         << R"({"name": "x", "components": [{"type": "AudioSource", "clip": "Sound/No"}]})";
-    EXPECT_EQ(content::LoadPrefabFile(dir / "Bad.json", error), nullptr);
+    const auto loaded = content::LoadPrefabFile(dir / "Bad.json");
+    EXPECT_FALSE(loaded);
+    error = test_support::ErrorText(loaded);
     EXPECT_NE(error.find("clip: expected the path of an AudioClip (\"Sound/No\" has none)"),
               std::string::npos)
         << error;

@@ -10,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/reset.h"
 #include "support/content_folder.h"
+#include "support/error_text.h"
 
 using engine::Engine;
 namespace content = engine::content;
@@ -108,7 +109,9 @@ TEST_F(ContentTest, MalformedFilesNameTheFileThePathAndWhatWasExpected) {
         const auto file = Write("Bad.json", c.text);
         std::string error;
         const std::size_t before = Engine::Instance().AllObjects().size();
-        EXPECT_EQ(content::MakeSceneBuilder(file, error), nullptr) << c.text.substr(0, 200);
+        const auto loaded = content::MakeSceneBuilder(file);
+        EXPECT_FALSE(loaded) << c.text.substr(0, 200);
+        error = test_support::ErrorText(loaded);
         EXPECT_NE(error.find(file.string()), std::string::npos) << error;
         EXPECT_NE(error.find(std::string(c.path)), std::string::npos) << error;
         EXPECT_NE(error.find(std::string("expected ") + c.expected), std::string::npos) << error;
@@ -140,12 +143,14 @@ TEST_F(ContentTest, BadPrefabLeavesNoTemplateAndReportsTheError) {
 
 TEST_F(ContentTest, TagsAndLayersFile) {
     const auto file = Write("tags.json", R"({"layers": {"9": "Sphere", "10": "Bomb"}, "tags": ["Thron"]})");
-    std::string error;
-    ASSERT_TRUE(content::LoadTagsAndLayers(file, error)) << error;
+    const auto good = content::LoadTagsAndLayers(file);
+    ASSERT_TRUE(good) << test_support::ErrorText(good);
     EXPECT_EQ(Engine::Instance().tags().NameToLayer("Bomb"), 10);
     EXPECT_TRUE(Engine::Instance().tags().HasTag("Thron"));
     const auto bad = Write("bad.json", R"({"layers": {"40": "X"}})");
-    EXPECT_FALSE(content::LoadTagsAndLayers(bad, error));
+    const auto loaded = content::LoadTagsAndLayers(bad);
+    EXPECT_FALSE(loaded);
+    const std::string error = test_support::ErrorText(loaded);
     EXPECT_NE(error.find("$.layers.40"), std::string::npos) << error;
 }
 

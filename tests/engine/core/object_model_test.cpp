@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,15 @@ TEST_F(ObjectModelTest, StaleHandlesTestFalseAndNeverResurrect) {
         e().CreateGameObject("new")->AddComponent<Other>();
     EXPECT_FALSE(object);
     EXPECT_FALSE(component);
+}
+
+TEST_F(ObjectModelTest, DereferencingAStaleHandleStopsTheProgram) {
+    GameObject* go = e().CreateGameObject("ball");
+    Handle<GameObject> object(go);
+    e().Destroy(go);
+    Frame();
+    EXPECT_EXIT((void)object->name(), testing::KilledBySignal(SIGABRT), "");
+    EXPECT_EXIT((void)*object, testing::KilledBySignal(SIGABRT), "");
 }
 
 TEST_F(ObjectModelTest, DeferredDestroyTakesChildrenAndRunsHooksAtFrameEnd) {

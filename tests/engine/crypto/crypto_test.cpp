@@ -15,7 +15,6 @@
 #include "engine/crypto/random.h"
 
 namespace crypto = engine::crypto;
-using crypto::Error;
 
 namespace {
 
@@ -56,7 +55,7 @@ TEST(Base64Test, RejectsAnythingButPaddedStandardBase64) {
                                    "Zm9_"s, "===="s, "Zg==Zg=="s, "Zm9v\0Zg=="s, "é123"s}) {
         const auto r = crypto::Base64Decode(bad);
         EXPECT_FALSE(r) << bad;
-        EXPECT_EQ(r.error(), Error::BadBase64) << bad;
+        EXPECT_EQ(r.error().code, "BadBase64") << bad;
     }
 }
 
@@ -110,26 +109,25 @@ TEST(AesTest, BadInputGivesAnErrorResult) {
         std::string base64;
         std::string key;
         std::string iv;
-        Error expected;
+        std::string expected;
     };
     const Case cases[] = {
-        {"not Base64", "this is not base64!", kKey, kIv, Error::BadBase64},
-        {"empty", "", kKey, kIv, Error::BadLength},
-        {"part of a block", crypto::Base64Encode("fifteen bytes!!"), kKey, kIv, Error::BadLength},
-        {"a block and a bit", crypto::Base64Encode(std::string(17, 'x')), kKey, kIv, Error::BadLength},
-        {"wrong key", wrongKeyText, otherKey, kIv, Error::BadPadding},
-        {"short key", good, "short", kIv, Error::BadKey},
-        {"long iv", good, kKey, "abcdefghijklmnopq", Error::BadIv},
+        {"not Base64", "this is not base64!", kKey, kIv, "BadBase64"},
+        {"empty", "", kKey, kIv, "BadLength"},
+        {"part of a block", crypto::Base64Encode("fifteen bytes!!"), kKey, kIv, "BadLength"},
+        {"a block and a bit", crypto::Base64Encode(std::string(17, 'x')), kKey, kIv, "BadLength"},
+        {"wrong key", wrongKeyText, otherKey, kIv, "BadPadding"},
+        {"short key", good, "short", kIv, "BadKey"},
+        {"long iv", good, kKey, "abcdefghijklmnopq", "BadIv"},
         {"not UTF-8 inside", crypto::EncryptToBase64("\xff\xfe\xfd", kKey, kIv).value(), kKey, kIv,
-         Error::NotUtf8},
+         "NotUtf8"},
     };
     for (const Case& c : cases) {
         const auto r = crypto::DecryptFromBase64(c.base64, c.key, c.iv);
         EXPECT_FALSE(r) << c.name;
-        EXPECT_EQ(r.error(), c.expected) << c.name << ": " << crypto::Describe(r.error());
-        EXPECT_TRUE(r.value().empty()) << c.name;
+        EXPECT_EQ(r.error().code, c.expected) << c.name << ": " << r.error().what;
     }
-    EXPECT_EQ(crypto::EncryptToBase64("x", "short", kIv).error(), Error::BadKey);
+    EXPECT_EQ(crypto::EncryptToBase64("x", "short", kIv).error().code, "BadKey");
 }
 
 TEST(Utf8Test, AcceptsWellFormedTextOnly) {

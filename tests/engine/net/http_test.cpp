@@ -9,6 +9,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/reset.h"
+#include "support/error_text.h"
 #include "support/maker_server.h"
 #include "support/timing.h"
 
@@ -68,7 +69,7 @@ TEST_F(HttpTest, PostReachesTheServerWithItsHeaderAndBody) {
     MakerServerProcess server;
     ASSERT_TRUE(server.running()) << server.log();
     const net::Response r = Run(Post(server, "/adjust/event_report", R"({"event_type":"session"})"));
-    EXPECT_TRUE(r.transportOk()) << r.error;
+    EXPECT_TRUE(r.transportOk()) << test_support::ErrorText(r.error);
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.statusLine, "HTTP/1.1 200 OK");
     EXPECT_EQ(r.body, R"({"code":0,"message":"ok"})");
@@ -82,7 +83,7 @@ TEST_F(HttpTest, ErrorStatusArrivesAsAnAnswerWithItsStatusLine) {
     MakerServerProcess server({"--status", "404"});
     ASSERT_TRUE(server.running()) << server.log();
     const net::Response r = Run(Post(server, "/adjust/event_report", "{}"));
-    EXPECT_TRUE(r.transportOk()) << r.error;
+    EXPECT_TRUE(r.transportOk()) << test_support::ErrorText(r.error);
     EXPECT_EQ(r.status, 404);
     EXPECT_EQ(r.statusLine, "HTTP/1.1 404 Not Found");
 }
@@ -115,7 +116,8 @@ TEST_F(HttpTest, TransportFailuresCarryTheTransportsText) {
         const net::Response r = Run(c.request);
         EXPECT_FALSE(r.transportOk()) << c.name;
         EXPECT_EQ(r.status, 0) << c.name;
-        EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.name << ": " << r.error;
+        EXPECT_NE(test_support::ErrorText(r.error).find(c.errorPart), std::string::npos)
+            << c.name << ": " << test_support::ErrorText(r.error);
     }
     EXPECT_TRUE(server.Records().empty());
 }
@@ -143,7 +145,8 @@ TEST_F(HttpTest, AnswersPastTheLimitEndAsFailuresHoldingNoMoreThanTheLimit) {
         const net::Response r = Run(request);
         EXPECT_FALSE(r.transportOk()) << c.name;
         EXPECT_EQ(r.status, 0) << c.name;
-        EXPECT_EQ(r.error, "the answer is larger than the limit of " + std::to_string(c.limit) + " bytes")
+        EXPECT_EQ(test_support::ErrorText(r.error),
+                  "the answer is larger than the limit of " + std::to_string(c.limit) + " bytes")
             << c.name;
         EXPECT_LE(r.body.size(), c.limit) << c.name;
         // What arrived came whole and in order, across the polls it was spread over.
@@ -159,7 +162,7 @@ TEST_F(HttpTest, AnswersPastTheLimitEndAsFailuresHoldingNoMoreThanTheLimit) {
     net::Request fits = Post(plain, "/adjust/event_report", "{}");
     fits.maxAnswerBytes = 1024;
     const net::Response r = Run(fits);
-    EXPECT_TRUE(r.transportOk()) << r.error;
+    EXPECT_TRUE(r.transportOk()) << test_support::ErrorText(r.error);
     EXPECT_EQ(r.body, R"({"code":0,"message":"ok"})");
 }
 
@@ -198,7 +201,7 @@ TEST_F(HttpTest, AFailureBeforeTheRequestWentOutIsToldApartFromOneAfter) {
         request.onSending = [&sending] { ++sending; };
         const net::Response r = Run(request);
         EXPECT_EQ(sending, c.sent ? 1 : 0) << c.name;
-        EXPECT_EQ(r.connectFailed, c.connectFailed) << c.name << ": " << r.error;
+        EXPECT_EQ(r.connectFailed, c.connectFailed) << c.name << ": " << test_support::ErrorText(r.error);
     }
 }
 
@@ -210,7 +213,8 @@ TEST_F(HttpTest, TimeOutEndsASilentServerWithoutBlockingAPoll) {
     const auto start = std::chrono::steady_clock::now();
     const net::Response r = Run(request, 4s);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_NE(r.error.find("timed out"), std::string::npos) << r.error;
+    EXPECT_NE(test_support::ErrorText(r.error).find("timed out"), std::string::npos)
+        << test_support::ErrorText(r.error);
     EXPECT_GE(took, 450ms);
     EXPECT_LT(took, 3s);
     // A blocking transfer would sit in one poll for the whole half second.

@@ -18,6 +18,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/reset.h"
 #include "engine/prefs/log_capture.h"
+#include "support/error_text.h"
 #include "support/maker_server.h"
 #include "support/timing.h"
 
@@ -183,7 +184,7 @@ TEST_F(OutboxTest, RequestsPostedWhileTheirServerIsDownArriveOnceInOrderWhenItCo
     for (const Calls* calls : {&downCalls, &upCalls}) {
         ASSERT_EQ(calls->responses.size(), static_cast<std::size_t>(kEach));
         for (const auto& r : calls->responses)
-            EXPECT_EQ(r.status, 200) << r.error;
+            EXPECT_EQ(r.status, 200) << test_support::ErrorText(r.error);
     }
     EXPECT_EQ(outbox->size(), 0u);
     EXPECT_LE(mostInFlight, 2u) << "one request at a time to each server";
@@ -238,7 +239,8 @@ TEST_F(OutboxTest, AnAnswerOrAFailureOnceSentEndsTheRequestForGood) {
         ASSERT_EQ(calls.responses.size(), 1u);
         const net::Response& r = calls.responses.front();
         EXPECT_EQ(r.status, c.status);
-        EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << r.error;
+        EXPECT_NE(test_support::ErrorText(r.error).find(c.errorPart), std::string::npos)
+            << test_support::ErrorText(r.error);
         EXPECT_FALSE(r.connectFailed);
         EXPECT_EQ(outbox->size(), 0u);
         outbox.reset();
@@ -333,7 +335,8 @@ TEST_F(OutboxTest, AFullOutboxDropsItsOldestRequestsWithOneWarning) {
         EXPECT_EQ(outbox->size(), 3u);
         for (int i = 0; i < 3; ++i) {
             ASSERT_EQ(calls[static_cast<std::size_t>(i)].responses.size(), 1u) << i;
-            EXPECT_NE(calls[static_cast<std::size_t>(i)].responses[0].error.find("dropped"),
+            EXPECT_NE(test_support::ErrorText(calls[static_cast<std::size_t>(i)].responses[0].error)
+                          .find("dropped"),
                       std::string::npos);
         }
         EXPECT_EQ(log.Lines(spdlog::level::warn).size(), 1u);

@@ -9,6 +9,7 @@
 #include "engine/core/reset.h"
 #include "engine/physics/register_components.h"
 #include "physics_fixture.h"
+#include "support/error_text.h"
 
 namespace physics_test {
 namespace {
@@ -304,8 +305,9 @@ TEST_F(WorldTest, ContentFilesPlaceBodiesAndCollidersByName) {
         {"type": "CapsuleCollider", "radius": 0.1, "height": 0.5, "direction": "X"},
         {"type": "MeshCollider", "convex": false, "points": [0, 0, 0, 1, 0, 0, 0, 1, 0], "triangles": [0, 1, 2]}]})";
     std::string error;
-    GameObject* ball = content::LoadPrefabFile(file, error);
-    ASSERT_NE(ball, nullptr) << error;
+    auto ballRead = content::LoadPrefabFile(file);
+    ASSERT_TRUE(ballRead) << test_support::ErrorText(ballRead);
+    GameObject* ball = std::move(ballRead).value();
     auto* sphere = ball->GetComponent<SphereCollider>();
     EXPECT_EQ(sphere->radius(), 0.14f);
     EXPECT_EQ(sphere->center(), glm::vec3(0, 0.1f, 0));
@@ -332,7 +334,9 @@ TEST_F(WorldTest, ContentFilesPlaceBodiesAndCollidersByName) {
           Bad{R"({"type": "MeshCollider", "points": [0, 0, 0, 1]})", "points"},
           Bad{R"({"type": "MeshCollider", "points": [0, 0, 0], "triangles": [0, 0, 3]})", "triangles"}}) {
         std::ofstream(file) << R"({"name": "Ball", "components": [)" << bad.component << "]}";
-        EXPECT_EQ(content::LoadPrefabFile(file, error), nullptr) << bad.component;
+        const auto loaded = content::LoadPrefabFile(file);
+        EXPECT_FALSE(loaded) << bad.component;
+        error = test_support::ErrorText(loaded);
         EXPECT_NE(error.find(bad.key), std::string::npos) << error;
     }
     std::filesystem::remove_all(dir);

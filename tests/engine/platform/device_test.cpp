@@ -170,7 +170,7 @@ TEST(AndroidBridgeTest, DesktopStandInFailsLikeAMissingClass) {
     platform::AndroidBridge& bridge = platform::AndroidBridge::Current();
     const auto created = bridge.NewObject("android.app.Notification", {});
     EXPECT_FALSE(created.ok());
-    EXPECT_NE(created.error.find("ClassNotFoundException"), std::string::npos);
+    EXPECT_NE(created.error().what.find("ClassNotFoundException"), std::string::npos);
     EXPECT_FALSE(bridge.GetStatic(platform::AndroidBridge::kPlayerClass, "currentActivity").ok());
     EXPECT_FALSE(bridge.CallStatic("android.provider.Settings$Secure", "getString", {}).ok());
     EXPECT_FALSE(bridge.CallMethod(platform::JavaRef{7}, "getContentResolver", {}).ok());

@@ -66,7 +66,7 @@ TEST_F(PlayerPrefsTest, TransactionsHoldWritesBackUntilTheOutermostEnds) {
     const fs::path data = dir_ / "data";
     PlayerPrefs::Open(data);
     const auto inFile = [&](const char* key) {
-        auto reader = engine::PrefsStore::Open(data / PlayerPrefs::kFileName);
+        auto reader = OpenStore(data / PlayerPrefs::kFileName);
         return reader ? reader->GetInt(key, -1) : -2;
     };
     {
@@ -139,7 +139,7 @@ TEST_F(PlayerPrefsTest, TheListenerIsToldOnceWhenWritesStartAndStopFailing) {
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
     EXPECT_EQ(log.Lines(spdlog::level::err).size(), 1u);
 
-    auto reader = engine::PrefsStore::Open(file);
+    auto reader = OpenStore(file);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->GetInt("level"), 2);
     EXPECT_EQ(reader->GetInt("coin"), 15);

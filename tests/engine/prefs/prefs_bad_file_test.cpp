@@ -31,7 +31,7 @@ std::string Garbage(std::size_t size, unsigned seed) {
 
 // A store of our own spanning several pages, fully written back into its main file.
 void MakeStore(const fs::path& file) {
-    auto store = PrefsStore::Open(file);
+    auto store = OpenStore(file);
     ASSERT_NE(store, nullptr);
     store->SetInt("level", 12);
     for (int i = 0; i < 300; ++i)
@@ -107,7 +107,7 @@ TEST_P(PrefsBadFileTest, IsMovedAsideAndTheStoreStartsEmpty) {
 
     LogCapture log;
     {
-        auto store = PrefsStore::Open(File());
+        auto store = OpenStore(File());
         ASSERT_NE(store, nullptr);
         EXPECT_FALSE(store->HasKey("level"));
         EXPECT_FALSE(store->HasKey("key0"));
@@ -119,7 +119,7 @@ TEST_P(PrefsBadFileTest, IsMovedAsideAndTheStoreStartsEmpty) {
     EXPECT_NE(warnings[0].find(aside.string()), std::string::npos) << warnings[0];
     EXPECT_TRUE(ReadBytes(aside) == original) << "the file moved aside differs from the bad file";
 
-    auto reopened = PrefsStore::Open(File());
+    auto reopened = OpenStore(File());
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->GetInt("level"), 1);
     EXPECT_EQ(log.Count(), 1u);
@@ -136,7 +136,7 @@ TEST_F(PrefsTest, ASecondBadFileOnTheSameSecondGetsANumberedName) {
     WriteBytes(File(), Garbage(kPage, 3));
 
     LogCapture log;
-    auto store = PrefsStore::Open(File());
+    auto store = OpenStore(File());
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(ReadBytes(base), "first");
     EXPECT_EQ(ReadBytes(base + "-1"), "second");
@@ -167,7 +167,7 @@ TEST_F(PrefsTest, AJournalLeftBesideABadFileGoesWithIt) {
     WriteBytes(File(), garbage);
 
     LogCapture log;
-    auto store = PrefsStore::Open(File());
+    auto store = OpenStore(File());
     ASSERT_NE(store, nullptr);
     EXPECT_FALSE(store->HasKey("k0"));
     EXPECT_TRUE(ReadBytes(File().string() + ".bad-20240310-090000") == garbage);
@@ -180,7 +180,7 @@ TEST_F(PrefsTest, TheNameFollowsTheGameClock) {
     engine::engine().clock().SetGameTime(3.0);
     WriteBytes(File(), Garbage(kPage, 4));
     LogCapture log;
-    ASSERT_NE(PrefsStore::Open(File()), nullptr);
+    ASSERT_NE(OpenStore(File()), nullptr);
     EXPECT_TRUE(fs::exists(File("prefs.sqlite3.bad-20320101-000001")));
 }
 

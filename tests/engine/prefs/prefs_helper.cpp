@@ -94,9 +94,10 @@ int Fill(std::unique_ptr<engine::PrefsStore> store, rlim_t maxFileBytes, bool ba
 
 int ReadOnly(const char* file, bool writable) {
     prefs_test::LogCapture log;
-    auto store = engine::PrefsStore::Open(file);
-    if (!store)
+    auto opened = engine::PrefsStore::Open(file);
+    if (!opened)
         return 2;
+    auto store = std::move(opened).value();
     std::printf("level=%d failing=%d", store->GetInt("level"), store->WritesFailing() ? 1 : 0);
     store->SetInt("level", store->GetInt("level") + 1);
     std::printf(" after=%d failing=%d retried=%d", store->GetInt("level"), store->WritesFailing() ? 1 : 0,
@@ -125,9 +126,10 @@ int main(int argc, char** argv) {
     const std::string_view command = argv[1];
     if (command == "readonly" && (argc == 3 || (argc == 4 && std::string_view(argv[3]) == "writable")))
         return ReadOnly(argv[2], argc == 4);
-    auto store = engine::PrefsStore::Open(argv[2]);
-    if (!store)
+    auto opened = engine::PrefsStore::Open(argv[2]);
+    if (!opened)
         return 2;
+    auto store = std::move(opened).value();
     if (command == "set" && argc == 6)
         return Set(*store, argv[3], argv[4], argv[5]);
     if (command == "count" && argc == 5)

@@ -43,7 +43,7 @@ TEST_F(PrefsProcessTest, ValuesWrittenByOneProcessAreReadByTheNext) {
     }
 
     LogCapture log;
-    auto store = PrefsStore::Open(File());
+    auto store = OpenStore(File());
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->GetInt("level"), 96);
     EXPECT_EQ(store->GetInt("coin"), 30);
@@ -114,7 +114,7 @@ TEST_F(PrefsProcessTest, EveryReturnedWriteSurvivesAKill) {
         ASSERT_GE(acks.count(), target);
 
         LogCapture log;
-        auto store = PrefsStore::Open(File());
+        auto store = OpenStore(File());
         ASSERT_NE(store, nullptr);
         int missing = 0;
         for (int i = 0; i < acks.count(); ++i) {
@@ -156,7 +156,7 @@ TEST_F(PrefsProcessTest, AKillNeverSplitsABatch) {
         ASSERT_GE(acks.count(), target);
 
         LogCapture log;
-        auto store = PrefsStore::Open(File());
+        auto store = OpenStore(File());
         ASSERT_NE(store, nullptr);
         const int a = store->GetInt("a", -1);
         EXPECT_EQ(store->GetInt("b", -1), a) << "both halves of a batch or neither";
@@ -195,7 +195,7 @@ TEST_F(PrefsProcessTest, AFullDiskLogsOneErrorAndLeavesTheStoreSound) {
         EXPECT_EQ(out, c.out);
 
         LogCapture log;
-        auto store = PrefsStore::Open(File());
+        auto store = OpenStore(File());
         ASSERT_NE(store, nullptr);
         EXPECT_EQ(store->GetString("small"), "kept");
         EXPECT_EQ(store->HasKey("big"), c.written);
@@ -238,7 +238,7 @@ TEST_F(PrefsProcessTest, AReadOnlyStoreIsReadAndItsWritesWait) {
         SCOPED_TRACE(c.name);
         ClearDir();
         {
-            auto store = PrefsStore::Open(File());
+            auto store = OpenStore(File());
             ASSERT_NE(store, nullptr);
             store->SetInt("level", 5);
         }
@@ -267,7 +267,7 @@ TEST_F(PrefsProcessTest, AReadOnlyStoreIsReadAndItsWritesWait) {
             EXPECT_EQ(listing(), before) << "nothing written beside the store";
         }
         LogCapture log;
-        auto store = PrefsStore::Open(File());
+        auto store = OpenStore(File());
         ASSERT_NE(store, nullptr);
         EXPECT_EQ(store->GetInt("level"), c.level);
         EXPECT_EQ(log.Count(), 0u);

@@ -96,14 +96,14 @@ std::vector<Entry> ValueTable() {
 TEST_F(PrefsStoreTest, ValuesRoundTripInMemoryAndAfterReopen) {
     LogCapture log;
     {
-        auto store = PrefsStore::Open(File());
+        auto store = OpenStore(File());
         ASSERT_NE(store, nullptr);
         for (const Entry& entry : ValueTable())
             Store(*store, entry);
         for (const Entry& entry : ValueTable())
             ExpectStored(*store, entry);
     }
-    auto reopened = PrefsStore::Open(File());
+    auto reopened = OpenStore(File());
     ASSERT_NE(reopened, nullptr);
     for (const Entry& entry : ValueTable())
         ExpectStored(*reopened, entry);
@@ -116,12 +116,12 @@ TEST_F(PrefsStoreTest, KeysAreStoredAsPlainText) {
         std::string("a\0b", 3),      "ключ", "prefs",
     };
     {
-        auto store = PrefsStore::Open(File());
+        auto store = OpenStore(File());
         ASSERT_NE(store, nullptr);
         for (std::size_t i = 0; i < keys.size(); ++i)
             store->SetInt(keys[i], static_cast<int>(i) + 100);
     }
-    auto store = PrefsStore::Open(File());
+    auto store = OpenStore(File());
     ASSERT_NE(store, nullptr);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         EXPECT_EQ(store->GetInt(keys[i], -1), static_cast<int>(i) + 100) << "key \"" << keys[i] << "\"";
@@ -131,7 +131,7 @@ TEST_F(PrefsStoreTest, KeysAreStoredAsPlainText) {
 }
 
 TEST_F(PrefsStoreTest, AbsentKeysGiveTheFallback) {
-    auto store = PrefsStore::Open(File());
+    auto store = OpenStore(File());
     ASSERT_NE(store, nullptr);
     EXPECT_FALSE(store->HasKey("level"));
     EXPECT_EQ(store->GetInt("level"), 0);
@@ -143,7 +143,7 @@ TEST_F(PrefsStoreTest, AbsentKeysGiveTheFallback) {
 }
 
 TEST_F(PrefsStoreTest, ReadingAnotherTypeGivesTheFallback) {
-    auto store = PrefsStore::Open(File());
+    auto store = OpenStore(File());
     ASSERT_NE(store, nullptr);
     store->SetInt("an int", 7);
     store->SetFloat("a float", 7.0f);
@@ -159,26 +159,26 @@ TEST_F(PrefsStoreTest, ReadingAnotherTypeGivesTheFallback) {
 
 TEST_F(PrefsStoreTest, WritingAnotherTypeReplacesTheValue) {
     {
-        auto store = PrefsStore::Open(File());
+        auto store = OpenStore(File());
         ASSERT_NE(store, nullptr);
         store->SetInt("k", 5);
         store->SetString("k", "five");
         EXPECT_EQ(Describe(*store, "k"), "text five");
     }
     {
-        auto store = PrefsStore::Open(File());
+        auto store = OpenStore(File());
         ASSERT_NE(store, nullptr);
         EXPECT_EQ(Describe(*store, "k"), "text five");
         store->SetFloat("k", 2.5f);
     }
-    auto store = PrefsStore::Open(File());
+    auto store = OpenStore(File());
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(Describe(*store, "k"), "float 2.500000");
 }
 
 TEST_F(PrefsStoreTest, DeletionsLast) {
     {
-        auto store = PrefsStore::Open(File());
+        auto store = OpenStore(File());
         ASSERT_NE(store, nullptr);
         store->SetInt("a", 1);
         store->SetFloat("b", 2.0f);
@@ -188,7 +188,7 @@ TEST_F(PrefsStoreTest, DeletionsLast) {
         EXPECT_FALSE(store->HasKey("b"));
     }
     {
-        auto store = PrefsStore::Open(File());
+        auto store = OpenStore(File());
         ASSERT_NE(store, nullptr);
         EXPECT_EQ(Describe(*store, "a"), "int 1");
         EXPECT_EQ(Describe(*store, "b"), "absent");
@@ -197,7 +197,7 @@ TEST_F(PrefsStoreTest, DeletionsLast) {
         EXPECT_FALSE(store->HasKey("a"));
         store->SetInt("after", 9);
     }
-    auto store = PrefsStore::Open(File());
+    auto store = OpenStore(File());
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(Describe(*store, "a"), "absent");
     EXPECT_EQ(Describe(*store, "c"), "absent");
@@ -206,7 +206,7 @@ TEST_F(PrefsStoreTest, DeletionsLast) {
 
 // What a second connection reads from the file now: every key with its value described.
 std::string FileHolds(const fs::path& file, const std::vector<std::string>& keys) {
-    auto reader = PrefsStore::Open(file);
+    auto reader = OpenStore(file);
     if (!reader)
         return "unreadable";
     std::string out;
@@ -218,7 +218,7 @@ std::string FileHolds(const fs::path& file, const std::vector<std::string>& keys
 TEST_F(PrefsStoreTest, ABatchReachesTheFileInOneCommitWhenTheOutermostEnds) {
     const std::vector<std::string> keys = {"level", "coin", "gone", "name"};
     LogCapture log;
-    auto store = PrefsStore::Open(File());
+    auto store = OpenStore(File());
     ASSERT_NE(store, nullptr);
     store->SetInt("level", 1);
     store->SetInt("gone", 5);
@@ -243,7 +243,7 @@ TEST_F(PrefsStoreTest, ABatchReachesTheFileInOneCommitWhenTheOutermostEnds) {
 }
 
 TEST_F(PrefsStoreTest, ABatchThatClearsTheStoreKeepsOnlyWhatCameAfter) {
-    auto store = PrefsStore::Open(File());
+    auto store = OpenStore(File());
     ASSERT_NE(store, nullptr);
     store->SetInt("a", 1);
     store->SetInt("b", 2);
@@ -258,7 +258,7 @@ TEST_F(PrefsStoreTest, ABatchThatClearsTheStoreKeepsOnlyWhatCameAfter) {
 
 TEST_F(PrefsStoreTest, ClosingTheStoreCommitsAnOpenBatch) {
     {
-        auto store = PrefsStore::Open(File());
+        auto store = OpenStore(File());
         ASSERT_NE(store, nullptr);
         store->BeginBatch();
         store->SetInt("level", 3);
@@ -280,12 +280,12 @@ TEST_F(PrefsStoreTest, OpenCreatesMissingFolders) {
     LogCapture log;
     const fs::path file = dir_ / "a" / "b" / "prefs.sqlite3";
     {
-        auto store = PrefsStore::Open(file);
+        auto store = OpenStore(file);
         ASSERT_NE(store, nullptr);
         store->SetInt("level", 2);
     }
     EXPECT_TRUE(fs::is_regular_file(file));
-    auto store = PrefsStore::Open(file);
+    auto store = OpenStore(file);
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->GetInt("level"), 2);
     EXPECT_EQ(log.Count(), 0u);
@@ -313,12 +313,12 @@ TEST_F(PrefsStoreTest, AbsentEmptyOrTablelessFilesAreFreshStores) {
         c.make(File());
         LogCapture log;
         {
-            auto store = PrefsStore::Open(File());
+            auto store = OpenStore(File());
             ASSERT_NE(store, nullptr);
             EXPECT_FALSE(store->HasKey("level"));
             store->SetInt("level", 4);
         }
-        auto store = PrefsStore::Open(File());
+        auto store = OpenStore(File());
         ASSERT_NE(store, nullptr);
         EXPECT_EQ(store->GetInt("level"), 4);
         EXPECT_EQ(log.Count(), 0u);
@@ -328,12 +328,14 @@ TEST_F(PrefsStoreTest, AbsentEmptyOrTablelessFilesAreFreshStores) {
     }
 }
 
-TEST_F(PrefsStoreTest, OpenGivesNullAndOneErrorWhenNoFileCanBeMade) {
+TEST_F(PrefsStoreTest, OpenGivesAnErrorNamingTheFileWhenNoFileCanBeMade) {
     WriteBytes(dir_ / "blocker", "a file where a folder should be");
     LogCapture log;
-    EXPECT_EQ(PrefsStore::Open(dir_ / "blocker" / "prefs.sqlite3"), nullptr);
-    EXPECT_EQ(log.Lines(spdlog::level::err).size(), 1u);
-    EXPECT_EQ(log.Count(), 1u);
+    const auto opened = PrefsStore::Open(dir_ / "blocker" / "prefs.sqlite3");
+    ASSERT_FALSE(opened);
+    EXPECT_NE(opened.error().Text().find((dir_ / "blocker" / "prefs.sqlite3").string()), std::string::npos)
+        << opened.error().Text();
+    EXPECT_EQ(log.Count(), 0u) << "the caller decides how to report it";
 }
 
 // A change the file does not take is kept in memory with one error line; further failures add
@@ -354,7 +356,7 @@ TEST_F(PrefsStoreTest, FailedWritesAreKeptAndSavedByTheNextWriteTheFileTakes) {
         SCOPED_TRACE(c.name);
         ClearDir();
         {
-            auto store = PrefsStore::Open(File());
+            auto store = OpenStore(File());
             ASSERT_NE(store, nullptr);
             store->SetInt("level", 1);
             LogCapture log;
@@ -379,7 +381,7 @@ TEST_F(PrefsStoreTest, FailedWritesAreKeptAndSavedByTheNextWriteTheFileTakes) {
                 << "one line says the file takes writes again";
             EXPECT_EQ(log.Count(), 2u);
         }
-        auto reopened = PrefsStore::Open(File());
+        auto reopened = OpenStore(File());
         ASSERT_NE(reopened, nullptr);
         EXPECT_EQ(Describe(*reopened, "level"), c.inMemory);
         EXPECT_EQ(Describe(*reopened, "during"), "int 2");
@@ -389,7 +391,7 @@ TEST_F(PrefsStoreTest, FailedWritesAreKeptAndSavedByTheNextWriteTheFileTakes) {
 
 TEST_F(PrefsStoreTest, AFailedBatchIsKeptWholeAndARetrySavesItWhole) {
     const std::vector<std::string> keys = {"level", "coin"};
-    auto store = PrefsStore::Open(File());
+    auto store = OpenStore(File());
     ASSERT_NE(store, nullptr);
     store->SetInt("level", 1);
     LogCapture log;
@@ -423,7 +425,7 @@ TEST_F(PrefsStoreTest, ClosingWhileWritesFailTriesOnceMoreAndNamesWhatIsLost) {
         ClearDir();
         LogCapture log;
         {
-            auto store = PrefsStore::Open(File());
+            auto store = OpenStore(File());
             ASSERT_NE(store, nullptr);
             std::optional<WriteLock> lock(File());
             ASSERT_TRUE(lock->locked());

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/reset.h"
+#include "engine/prefs/prefs_store.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -21,6 +23,12 @@ extern char** environ;
 namespace prefs_test {
 
 namespace fs = std::filesystem;
+
+/// The store in `file`, or nullptr when none can be kept there.
+inline std::unique_ptr<engine::PrefsStore> OpenStore(const fs::path& file) {
+    auto opened = engine::PrefsStore::Open(file);
+    return opened ? std::move(opened).value() : nullptr;
+}
 
 /// A fresh folder per test, removed afterwards, and a fresh engine (its clock names bad files).
 class PrefsTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "support/content_folder.h"
+#include "support/error_text.h"
 
 using engine::Engine;
 using engine::GameObject;
@@ -77,7 +78,9 @@ TEST_F(RenderTest, MaterialFilesAreReadOnceAndShared) {
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_EQ(Material::Parse(c.text, "M.json", error), nullptr) << c.text;
+        const auto loaded = Material::Parse(c.text, "M.json");
+        EXPECT_FALSE(loaded) << c.text;
+        error = test_support::ErrorText(loaded);
         EXPECT_EQ(error, c.error);
     }
 }
@@ -196,8 +199,9 @@ TEST_F(RenderTest, ContentFilesPlaceRenderersAndParticleSystems) {
           "material": "Material/Smoke"}]}
       ]})");
     std::string error;
-    GameObject* bomb = content::LoadPrefabFile(file, error);
-    ASSERT_NE(bomb, nullptr) << error;
+    auto bombRead = content::LoadPrefabFile(file);
+    ASSERT_TRUE(bombRead) << test_support::ErrorText(bombRead);
+    GameObject* bomb = std::move(bombRead).value();
     auto* mesh = bomb->GetComponent<MeshRenderer>();
     EXPECT_EQ(mesh->mesh(), engine::MeshKind::Sphere);
     ASSERT_EQ(mesh->sharedMaterials().size(), 2u);
@@ -240,7 +244,9 @@ TEST_F(RenderTest, ContentFilesPlaceRenderersAndParticleSystems) {
     for (const Case& c : cases) {
         const auto bad =
             Write("Bad.json", std::string(R"({"name": "w", "components": [)") + c.component + "]}");
-        EXPECT_EQ(content::LoadPrefabFile(bad, error), nullptr) << c.component;
+        const auto loaded = content::LoadPrefabFile(bad);
+        EXPECT_FALSE(loaded) << c.component;
+        error = test_support::ErrorText(loaded);
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }

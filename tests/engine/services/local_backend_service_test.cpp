@@ -6,7 +6,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "service_fixture.h"
@@ -26,30 +25,32 @@ class LocalBackendTest : public ServiceTest {
 
     /// Makes one request and runs frames until it is answered.
     template <class T, class Request>
-    std::variant<T, BackendError> Call(Request request) {
-        std::optional<std::variant<T, BackendError>> answer;
-        request([&](const T& v) { answer = v; }, [&](const BackendError& e) { answer = e; });
+    engine::Result<T> Call(Request request) {
+        std::optional<engine::Result<T>> answer;
+        request([&](const T& v) { answer.emplace(v); }, [&](const engine::Error& e) { answer.emplace(e); });
         EXPECT_FALSE(answer) << "answered in the calling frame";
         for (int i = 0; i < 120 && !answer; ++i)
             Frames(1);
         EXPECT_TRUE(answer) << "never answered";
-        return answer ? *answer : BackendError{"NoAnswer", ""};
-    }
-    static std::string ErrorOf(const auto& outcome) {
-        const auto* e = std::get_if<BackendError>(&outcome);
-        return e ? e->error : "";
+        return answer ? *answer : engine::Error{"NoAnswer", "", ""};
     }
     template <class T>
-    static const T& Ok(const std::variant<T, BackendError>& outcome) {
-        if (const auto* e = std::get_if<BackendError>(&outcome))
-            ADD_FAILURE() << e->error << ": " << e->message;
-        return std::get<T>(outcome);
+    static std::string ErrorOf(const engine::Result<T>& outcome) {
+        return outcome ? "" : outcome.error().code;
+    }
+    template <class T>
+    static T Ok(const engine::Result<T>& outcome) {
+        if (!outcome) {
+            ADD_FAILURE() << outcome.error().code << ": " << outcome.error().what;
+            return T{};
+        }
+        return outcome.value();
     }
 
     std::string DeviceLogin(const std::string& device) {
         auto r = Call<BackendLogin>(
             [&](auto ok, auto fail) { backend->LoginWithAndroidDeviceId(device, true, ok, fail); });
-        return std::holds_alternative<BackendLogin>(r) ? std::get<BackendLogin>(r).playerId : "";
+        return r ? r.value().playerId : "";
     }
     void SetStatistic(const std::string& name, int value) {
         Ok(Call<Done>([&](auto ok, auto fail) {

@@ -174,6 +174,7 @@ TEST_F(LocalSocialTest, LoginFollowsItsSetting) {
         EXPECT_EQ(social.IsLoggedIn(), c.loggedIn);
         EXPECT_EQ(social.AccessToken().has_value(), c.loggedIn);
         EXPECT_EQ(result->cancelled, c.cancelled);
+        EXPECT_EQ(result->error.has_value(), c.outcome == LocalLoginOutcome::Fail);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "service_fixture.h"
+#include "support/error_text.h"
 
 using namespace engine::services;
 using engine::platform::JavaRef;
@@ -15,8 +16,8 @@ class NotificationLibraryTest : public ServiceTest {
   protected:
     JavaRef Model(const char* className, std::vector<std::pair<std::string, std::string>> setters) {
         auto made = bridge_->NewObject(className, {});
-        EXPECT_TRUE(made.ok()) << made.error;
-        const JavaRef ref = std::get<JavaRef>(made.value);
+        EXPECT_TRUE(made.ok()) << test_support::ErrorText(made);
+        const JavaRef ref = std::get<JavaRef>(made.value());
         for (const auto& [method, text] : setters) {
             const JavaValue arg[] = {text};
             EXPECT_TRUE(bridge_->CallMethod(ref, method, arg).ok()) << method;
@@ -86,7 +87,8 @@ TEST_F(NotificationLibraryTest, AnythingOutsideTheLibraryFailsAsItWouldThere) {
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(c.result.ok()) << c.what;
-        EXPECT_EQ(c.result.error.rfind(c.errorStart, 0), 0u) << c.what << ": " << c.result.error;
+        EXPECT_EQ(c.result.error().what.rfind(c.errorStart, 0), 0u)
+            << c.what << ": " << test_support::ErrorText(c.result);
     }
     EXPECT_TRUE(bridge_->sent().empty());
 }

@@ -17,6 +17,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_content.h"
 #include "support/content_folder.h"
+#include "support/error_text.h"
 
 using engine::Engine;
 using engine::GameObject;
@@ -145,7 +146,9 @@ TEST_F(AnimationTest, BadAnimationPropertiesStopTheLoad) {
         std::string error;
         const auto file =
             Write("Bad.json", std::string(R"({"name": "w", "components": [)") + c.component + "]}");
-        EXPECT_EQ(content::LoadPrefabFile(file, error), nullptr) << c.component;
+        const auto loaded = content::LoadPrefabFile(file);
+        EXPECT_FALSE(loaded) << c.component;
+        error = test_support::ErrorText(loaded);
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }

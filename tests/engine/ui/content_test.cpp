@@ -15,6 +15,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_content.h"
 #include "support/content_folder.h"
+#include "support/error_text.h"
 #include "ui_fixture.h"
 
 namespace content = engine::content;
@@ -104,7 +105,9 @@ TEST_F(UiContentTest, BadWidgetPropertiesStopTheLoadNamingWhatWasExpected) {
         std::string error;
         const auto file =
             Write("Bad.json", std::string(R"({"name": "w", "components": [)") + c.component + "]}");
-        EXPECT_EQ(content::LoadPrefabFile(file, error), nullptr) << c.component;
+        const auto loaded = content::LoadPrefabFile(file);
+        EXPECT_FALSE(loaded) << c.component;
+        error = test_support::ErrorText(loaded);
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         EXPECT_NE(error.find("Bad.json: $.components[0]."), std::string::npos) << error;
     }

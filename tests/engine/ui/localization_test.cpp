@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/text.h"
+#include "support/error_text.h"
 #include "ui_fixture.h"
 
 using engine::Localization;
@@ -28,9 +29,9 @@ class LocalizationTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        std::string error;
-        table = LocalizationTable::Parse(kTable, "Terms.json", error);
-        ASSERT_NE(table, nullptr) << error;
+        auto read = LocalizationTable::Parse(kTable, "Terms.json");
+        ASSERT_TRUE(read) << test_support::ErrorText(read);
+        table = *read;
         Localization::SetTable(table);
     }
     std::shared_ptr<LocalizationTable> table;
@@ -106,7 +107,9 @@ TEST(LocalizationTableTest, MalformedTablesNameTheFileThePathAndWhatWasExpected)
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_EQ(LocalizationTable::Parse(c.text, "T.json", error), nullptr) << c.text;
+        const auto loaded = LocalizationTable::Parse(c.text, "T.json");
+        EXPECT_FALSE(loaded) << c.text;
+        error = test_support::ErrorText(loaded);
         EXPECT_EQ(error, c.error);
     }
 }

@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/object_path.h"
+#include "support/error_text.h"
 #include "ui_fixture.h"
 
 using engine::FindObjectByPath;
@@ -10,6 +11,11 @@ using engine::FindObjectsByPath;
 using engine::GameObject;
 
 namespace {
+
+// Why a click on `widget` was refused; empty when it was queued.
+std::string ClickError(engine::GameObject& widget) {
+    return test_support::ErrorText(engine::EventSystem::Click(widget));
+}
 
 class PathTest : public UiTest {
   protected:
@@ -61,47 +67,51 @@ TEST_F(PathTest, APathMatchesWholeNamesAtTheEndOfTheFullPath) {
 }
 
 TEST_F(PathTest, ClickingAPathPressesAndReleasesTheWidgetAsATapWould) {
-    std::string error;
-    ASSERT_TRUE(engine::EventSystem::Click(*FindObjectByPath("TopLeft/settingsbtn"), error)) << error;
+    ASSERT_EQ(ClickError(*FindObjectByPath("TopLeft/settingsbtn")), "");
     Frame();
     EXPECT_EQ(settingsClicks, 0) << "the press comes first";
     Frame();
     EXPECT_EQ(settingsClicks, 1);
     EXPECT_EQ(bgClicks, 0) << "only the widget on top at that point";
 
-    ASSERT_TRUE(engine::EventSystem::Click(bg->gameObject(), error)) << error;
+    ASSERT_EQ(ClickError(bg->gameObject()), "");
     Frame();
     Frame();
     EXPECT_EQ(bgClicks, 1);
 }
 
 TEST_F(PathTest, AClickThatATapCouldNotDeliverIsRefusedWithTheReason) {
-    std::string error;
     GameObject* hiddenBg = FindObjectsByPath("UIGameResult/Bg", true).front();
-    EXPECT_FALSE(engine::EventSystem::Click(*hiddenBg, error));
+    std::string error = ClickError(*hiddenBg);
+    EXPECT_FALSE(error.empty());
     EXPECT_EQ(error, "Canvas/UIGameResult/Bg is not shown");
 
-    EXPECT_FALSE(engine::EventSystem::Click(*home, error)) << "a panel without a button";
+    error = ClickError(*home);
+    EXPECT_FALSE(error.empty()) << "a panel without a button";
     EXPECT_EQ(error, "Canvas/UIHome takes no presses (no enabled button or handler on it or above it)");
 
     GameObject* cover = Widget(canvas, "Cover", {-400, 800}, {300, 300});
-    EXPECT_FALSE(engine::EventSystem::Click(settings->gameObject(), error));
+    error = ClickError(settings->gameObject());
+    EXPECT_FALSE(error.empty());
     EXPECT_EQ(error, "Canvas/UIHome/TopLeft/settingsbtn is covered at its centre by Canvas/Cover");
 
     cover->SetActive(false);
     settings->gameObject().GetComponent<engine::Image>()->SetRaycastTarget(false);
     settings->gameObject().transform().parent()->gameObject().GetComponent<engine::Image>()->SetRaycastTarget(
         false);
-    EXPECT_FALSE(engine::EventSystem::Click(settings->gameObject(), error));
+    error = ClickError(settings->gameObject());
+    EXPECT_FALSE(error.empty());
     EXPECT_EQ(error, "Canvas/UIHome/TopLeft/settingsbtn is covered at its centre by Canvas/UIHome/Bg");
 
     home->transform().SetLocalPosition({-1000, 0, 0});
-    EXPECT_FALSE(engine::EventSystem::Click(settings->gameObject(), error));
+    error = ClickError(settings->gameObject());
+    EXPECT_FALSE(error.empty());
     EXPECT_EQ(error, "Canvas/UIHome/TopLeft/settingsbtn has its centre off the screen");
 
     GameObject* loose = engine::engine().CreateGameObject("loose");
     loose->AddComponent<engine::Button>();
-    EXPECT_FALSE(engine::EventSystem::Click(*loose, error));
+    error = ClickError(*loose);
+    EXPECT_FALSE(error.empty());
     EXPECT_EQ(error, "loose is not on a canvas");
     EXPECT_EQ(engine::ScriptedInput::pending(), 0u) << "nothing was queued";
 }

@@ -9,6 +9,7 @@
 #include "engine/core/reset.h"
 #include "engine/services/local_ad_network.h"
 #include "engine/ui/localization.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -31,14 +32,14 @@ class AdOverlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::ResetProcessState();
-        std::string error;
-        engine::Localization::SetTable(engine::LocalizationTable::Parse(R"({"languages": ["en"], "terms": {
+        const auto table = engine::LocalizationTable::Parse(R"({"languages": ["en"], "terms": {
             "adrewarded": {"en": "Rewarded video"}, "adadvert": {"en": "Advertisement"},
             "adrewardin": {"en": "Reward in {0} s"}, "adrewardearned": {"en": "Reward earned!"},
             "adforfeit": {"en": "Close now and you lose the reward"},
             "adendsin": {"en": "Ends in {0} s"}, "adfinished": {"en": "Ad finished"}}})",
-                                                                        "Terms.json", error));
-        ASSERT_TRUE(error.empty()) << error;
+                                                            "Terms.json");
+        ASSERT_TRUE(table) << test_support::ErrorText(table);
+        engine::Localization::SetTable(*table);
         dataDir = std::filesystem::path(TUMBRIX_BINARY_DIR) / "test-data" / "window" / "ad-overlay";
         std::filesystem::create_directories(dataDir);
         engine::services::LocalAdSettings settings;

@@ -5,6 +5,7 @@
 #include "game/backend/aes_helper.h"
 
 using engine::platform::AndroidBridge;
+using engine::platform::JavaFailure;
 using engine::platform::JavaRef;
 using engine::platform::JavaResult;
 using engine::platform::JavaValue;
@@ -21,19 +22,19 @@ class FakeBridge : public AndroidBridge {
     explicit FakeBridge(std::vector<std::string>& calls) : log(calls) {}
 
     JavaResult NewObject(std::string_view className, std::span<const JavaValue>) override {
-        return JavaResult::Fail("unexpected new " + std::string(className));
+        return JavaFailure("unexpected new " + std::string(className));
     }
     JavaResult GetStatic(std::string_view className, std::string_view field) override {
         log.push_back("get " + std::string(className) + "." + std::string(field));
         if (failAt == "activity")
-            return JavaResult::Fail("java.lang.ClassNotFoundException");
-        return {JavaRef{1}, {}};
+            return JavaFailure("java.lang.ClassNotFoundException");
+        return JavaValue{JavaRef{1}};
     }
     JavaResult CallMethod(JavaRef object, std::string_view method, std::span<const JavaValue>) override {
         log.push_back("call " + std::to_string(object.id) + "." + std::string(method));
         if (failAt == "resolver")
-            return JavaResult::Fail("java.lang.SecurityException");
-        return {JavaRef{2}, {}};
+            return JavaFailure("java.lang.SecurityException");
+        return JavaValue{JavaRef{2}};
     }
     JavaResult CallStatic(std::string_view className, std::string_view method,
                           std::span<const JavaValue> args) override {
@@ -46,8 +47,8 @@ class FakeBridge : public AndroidBridge {
         }
         log.push_back(line + ")");
         if (failAt == "getString")
-            return JavaResult::Fail("java.lang.NoSuchMethodError");
-        return {androidId, {}};
+            return JavaFailure("java.lang.NoSuchMethodError");
+        return JavaValue{androidId};
     }
     void Release(JavaRef object) override { log.push_back("release " + std::to_string(object.id)); }
 };

@@ -47,6 +47,7 @@
 #include "game/screens/ui_net_error.h"
 #include "game/screens/ui_setting.h"
 #include "game/startup/game_content.h"
+#include "support/error_text.h"
 
 /// A game scene built in code around the real GameManager: camera, pools, ball parent, floor sensor,
 /// empty screen roots, a physics world, and the level folder of the test's choice.
@@ -61,10 +62,9 @@ class GameplayTest : public ::testing::Test {
         ResetAll();
         LevelBuilder::SetLevelsFolder(folder);
         const std::filesystem::path content = std::filesystem::path(TUMBRIX_SOURCE_DIR) / "content";
-        std::string error;
-        ASSERT_TRUE(
-            engine::content::LoadTagsAndLayers(content / "ProjectSettings" / "TagsAndLayers.json", error))
-            << error;
+        const auto tags =
+            engine::content::LoadTagsAndLayers(content / "ProjectSettings" / "TagsAndLayers.json");
+        ASSERT_TRUE(tags) << test_support::ErrorText(tags);
         auto loader = engine::content::Resources::MakeFileLoader(content);
         engine::RegisterRenderAssets(*loader);
         engine::RegisterUiAssets(*loader);

@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "gameplay_fixture.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ TEST_P(BrokenLevelTest, IsReportedNamingTheFileAndTheField) {
     text.replace(at, std::string(GetParam().from).size(), GetParam().to);
     const auto file = Write(std::string(GetParam().name) + ".json", text);
     std::string error;
-    EXPECT_FALSE(LevelBuilder::Read(file, error).has_value());
+    const auto loaded = LevelBuilder::Read(file);
+    EXPECT_FALSE(loaded);
+    error = test_support::ErrorText(loaded);
     EXPECT_NE(error.find(file.string()), std::string::npos) << error;
     EXPECT_NE(error.find(GetParam().field), std::string::npos) << error;
 }
@@ -64,7 +67,9 @@ TEST_F(LevelFormatTest, AFolderWithAGapIsRefused) {
     second.replace(second.find("\"level\": 1"), 10, "\"level\": 3");
     std::ofstream(dir / "level_03.json") << second;
     std::string error;
-    EXPECT_FALSE(LevelBuilder::ReadFolder(dir, error).has_value());
+    const auto loaded = LevelBuilder::ReadFolder(dir);
+    EXPECT_FALSE(loaded);
+    error = test_support::ErrorText(loaded);
     EXPECT_NE(error.find("level_2"), std::string::npos) << error;
 }
 

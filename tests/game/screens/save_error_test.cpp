@@ -8,6 +8,7 @@
 #include "engine/prefs/prefs_store.h"
 #include "game/screens/ui_save_error.h"
 #include "screens_fixture.h"
+#include "support/error_text.h"
 #include "support/temp_dir.h"
 
 namespace screens_test {
@@ -53,8 +54,9 @@ TEST_F(SaveErrorTest, TheStripStaysWhileWritesFailAndGoesWithTheRetryThatWritesT
 
     EXPECT_TRUE(RunUntil([&] { return !strip->activeSelf(); }, UISaveError::TIME_Retry + 0.1f));
     EXPECT_FALSE(engine::PlayerPrefs::WritesFailing());
-    auto reader = engine::PrefsStore::Open(dir / engine::PlayerPrefs::kFileName);
-    ASSERT_NE(reader, nullptr);
+    auto readerOpened = engine::PrefsStore::Open(dir / engine::PlayerPrefs::kFileName);
+    ASSERT_TRUE(readerOpened) << test_support::ErrorText(readerOpened);
+    auto& reader = *readerOpened;
     EXPECT_EQ(reader->GetInt("level"), 2);
 }
 

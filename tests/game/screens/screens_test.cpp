@@ -8,6 +8,7 @@
 #include "game/runtime/plexo_assets.h"
 #include "game/screens/my_button.h"
 #include "screens_fixture.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -15,8 +16,9 @@ using screens_test::ScreensTest;
 
 void UseTable(const std::string& json) {
     std::string error;
-    auto table = engine::LocalizationTable::Parse(json, "test.json", error);
-    ASSERT_TRUE(table) << error;
+    auto tableRead = engine::LocalizationTable::Parse(json, "test.json");
+    ASSERT_TRUE(tableRead) << test_support::ErrorText(tableRead);
+    auto table = std::move(tableRead).value();
     engine::Localization::SetTable(table);
 }
 

@@ -9,6 +9,7 @@
 #include "game/sdk/sdk_manager.h"
 #include "game/sdk/sdk_test.h"
 #include "sdk_fixture.h"
+#include "support/error_text.h"
 
 using namespace OverSeasSDK;
 using engine::services::DependencyStatus;
@@ -108,7 +109,7 @@ TEST_F(FBSDKTest, LoginAsksForTheReadPermissionsAndReportsItsOutcome) {
     social->initialized = true;
     SDKManager::DoFacebookLogin();
     EXPECT_EQ(social->permissions, (std::vector<std::string>{"public_profile", "email", "user_friends"}));
-    social->onLogin({true, ""});
+    social->onLogin({true, std::nullopt});
     EXPECT_FALSE(sdk.HasLogin);
     social->token = "token-9";
     social->onLogin({});
@@ -228,7 +229,9 @@ TEST_F(KochavaTest, SceneDataLeavesTheAppGuidToTheDeployment) {
     std::string error;
     for (const char* key : {"appGUID_Android", "appGUID_PlexoEditor", "instantAppGUID_Android"}) {
         write(std::string(", \"") + key + "\": \"koscene-guid\"");
-        EXPECT_FALSE(engine::content::MakeSceneBuilder(file, error)) << key;
+        const auto loaded = engine::content::MakeSceneBuilder(file);
+        EXPECT_FALSE(loaded) << key;
+        error = test_support::ErrorText(loaded);
         EXPECT_NE(error.find(key), std::string::npos) << error;
         EXPECT_NE(error.find("[attribution] app_guid"), std::string::npos) << error;
         EXPECT_EQ(error.find("koscene-guid"), std::string::npos) << error;

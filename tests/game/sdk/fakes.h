@@ -326,7 +326,7 @@ class FakeBackend final : public BackendService {
                          },
                          [fail] {
                              if (fail)
-                                 fail(BackendError{"ServiceUnavailable", "fake failure"});
+                                 fail(engine::Error{"ServiceUnavailable", "", "fake failure"});
                          }});
     }
 };

@@ -65,5 +65,5 @@ TEST_F(NotificationManagerTest, WithoutTheLibraryTheLivingNotificationFailsSilen
     manager().IsInitNotification = true;
     const auto result = manager().SetNormalNotification("T", "B", 0);
     EXPECT_FALSE(result.ok());
-    EXPECT_NE(result.error.find("ClassNotFoundException"), std::string::npos);
+    EXPECT_NE(result.error().what.find("ClassNotFoundException"), std::string::npos);
 }

@@ -42,6 +42,7 @@
 #include "game/startup/game_content.h"
 #include "game/startup/startup_components.h"
 #include "startup_fixture.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -52,10 +53,9 @@ class SceneContentTest : public StartupTest {
   protected:
     void SetUp() override {
         StartupTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(
-            engine::content::LoadTagsAndLayers(Content() / "ProjectSettings" / "TagsAndLayers.json", error))
-            << error;
+        const auto tags =
+            engine::content::LoadTagsAndLayers(Content() / "ProjectSettings" / "TagsAndLayers.json");
+        ASSERT_TRUE(tags) << test_support::ErrorText(tags);
         auto loader = engine::content::Resources::MakeFileLoader(Content());
         loader->AddRoot(engine::content::DefaultGeneratedContentRoot());
         RegisterGameContent(*loader);
@@ -66,8 +66,9 @@ class SceneContentTest : public StartupTest {
 
     std::unique_ptr<engine::Scene> Build(const std::string& name) {
         std::string error;
-        auto builder = engine::content::MakeSceneBuilder(Content() / "Scenes" / (name + ".json"), error);
-        EXPECT_TRUE(builder) << error;
+        auto builderRead = engine::content::MakeSceneBuilder(Content() / "Scenes" / (name + ".json"));
+        EXPECT_TRUE(builderRead) << test_support::ErrorText(builderRead);
+        auto builder = builderRead ? std::move(builderRead).value() : nullptr;
         auto scene = std::make_unique<engine::Scene>(name);
         if (builder) {
             while (builder->BuildStep(*scene)) {
@@ -230,8 +231,9 @@ TEST_F(SceneContentTest, EveryTermTheScreensShowIsTranslatedInEveryLanguage) {
     std::stringstream text;
     text << in.rdbuf();
     std::string error;
-    auto table = engine::LocalizationTable::Parse(text.str(), "Terms.json", error);
-    ASSERT_TRUE(table) << error;
+    auto tableRead = engine::LocalizationTable::Parse(text.str(), "Terms.json");
+    ASSERT_TRUE(tableRead) << test_support::ErrorText(tableRead);
+    auto table = std::move(tableRead).value();
     EXPECT_GE(table->languages().size(), 6u);
 
     std::set<std::string> terms = {"levelshow", "levelwin", "levellose", "taptoplay", "retry"};
@@ -275,8 +277,8 @@ TEST_F(SceneContentTest, LaunchSwitchesToTheGameSceneWithHomeShownOverABuiltLeve
     for (const char* path : {"UIHome/TopLeft/settingsbtn", "UISetting/TopLeft/back", "UIHome/Bg"}) {
         engine::GameObject* widget = engine::FindObjectByPath(path);
         ASSERT_TRUE(widget) << path;
-        std::string error;
-        ASSERT_TRUE(engine::EventSystem::Click(*widget, error)) << path << ": " << error;
+        const auto clicked = engine::EventSystem::Click(*widget);
+        ASSERT_TRUE(clicked) << path << ": " << test_support::ErrorText(clicked);
         Frames(3);
     }
     EXPECT_FALSE(GameManager::RayPinsPause);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "support/error_text.h"
+
 namespace {
 
 using nlohmann::json;
@@ -30,10 +32,9 @@ std::vector<std::string> Lint(const json& doc) {
         std::filesystem::temp_directory_path() /
         ("tumbrix_lint_" + std::to_string(std::hash<std::string>{}(std::string(test->name()))) + ".json");
     std::ofstream(file) << doc.dump();
-    std::string error;
-    auto level = LevelBuilder::Read(file, error);
+    auto level = LevelBuilder::Read(file);
     std::filesystem::remove(file);
-    EXPECT_TRUE(level) << error;
+    EXPECT_TRUE(level) << test_support::ErrorText(level);
     return level ? LintLevel(*level) : std::vector<std::string>{"unread"};
 }
 

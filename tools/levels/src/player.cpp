@@ -80,8 +80,12 @@ std::optional<PlayResult> HeadlessPlayer::Play(int level, const std::vector<Solu
     ResetAll();
     LevelBuilder::SetLevelsFolder(folder_);
     const std::filesystem::path content = engine::content::DefaultContentRoot();
-    if (!engine::content::LoadTagsAndLayers(content / "ProjectSettings" / "TagsAndLayers.json", error))
+    if (const auto tags =
+            engine::content::LoadTagsAndLayers(content / "ProjectSettings" / "TagsAndLayers.json");
+        !tags) {
+        error = tags.error().Text();
         return std::nullopt;
+    }
     auto loader = engine::content::Resources::MakeFileLoader(content);
     loader->AddRoot(engine::content::DefaultGeneratedContentRoot());
     RegisterGameContent(*loader);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/content/asset.h"
+#include "engine/core/result.h"
 
 namespace engine {
 
@@ -32,8 +33,7 @@ class AudioClip : public content::Asset {
     std::vector<std::int16_t> data_;
 };
 
-/// Reads a RIFF WAVE file of 16-bit PCM. On error returns nullptr and sets `error` to what is
-/// wrong with the bytes.
-std::shared_ptr<AudioClip> ReadWav(std::span<const std::uint8_t> bytes, std::string& error);
+/// Reads a RIFF WAVE file of 16-bit PCM; an error says what is wrong with the bytes.
+Result<std::shared_ptr<AudioClip>> ReadWav(std::span<const std::uint8_t> bytes);
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/content/asset.h"
+#include "engine/core/result.h"
 
 namespace engine::content {
 
@@ -20,13 +21,10 @@ class ResourceLoader {
     virtual std::shared_ptr<Asset> Load(std::string_view path, std::type_index type) = 0;
 };
 
-/// Reads one file into an asset; an error result when the file is malformed.
-struct AssetReadResult {
-    std::shared_ptr<Asset> asset;
-    std::string error;  ///< names the file, the JSON path and what was expected
-};
+/// Reads one file into an asset; an error naming the file, the JSON path and what was expected
+/// when the file is malformed.
 using AssetReader =
-    std::function<AssetReadResult(const std::filesystem::path& file, const std::string& path)>;
+    std::function<Result<std::shared_ptr<Asset>>(const std::filesystem::path& file, const std::string& path)>;
 
 /// The loader over the content folders: `<root>/<path><extension>` for the extensions of each type,
 /// the roots tried in order (authored content first, then what the build generated).

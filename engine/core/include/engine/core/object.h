@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/log.h"
+
 namespace engine {
 
 /// Identity of a live engine object: a slot index and the slot's generation (0 = null).
@@ -69,12 +71,18 @@ class Handle {
     /// The object, or nullptr when it no longer exists.
     T* get() const { return static_cast<T*>(detail::ObjectRegistry::Get().Find(id_)); }
     explicit operator bool() const { return get() != nullptr; }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    /// The object; dereferencing a handle whose object is gone is a programmer error.
+    T* operator->() const { return Live(); }
+    T& operator*() const { return *Live(); }
     ObjectId id() const { return id_; }
     friend bool operator==(const Handle& a, const Handle& b) { return a.id_ == b.id_; }
 
   private:
+    T* Live() const {
+        T* object = get();
+        TX_ASSERT(object, "dereferenced a handle whose object no longer exists");
+        return object;
+    }
     ObjectId id_;
 };
 

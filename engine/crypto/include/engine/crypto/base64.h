@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/crypto/result.h"
+#include "engine/core/result.h"
 
 namespace engine::crypto {
 
@@ -12,6 +12,6 @@ std::string Base64Encode(std::string_view bytes);
 
 /// The bytes of a standard padded Base64 text; BadBase64 for any other character, a length that
 /// is not a multiple of 4, or padding anywhere but at the end.
-Result Base64Decode(std::string_view text);
+Result<std::string> Base64Decode(std::string_view text);
 
 }  // namespace engine::crypto

@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/crypto/result.h"
+#include "engine/core/result.h"
 
 namespace engine::crypto {
 
 /// HMAC-SHA-256 of `data` under `key`: 32 raw bytes.
-Result HmacSha256(std::string_view key, std::string_view data);
+Result<std::string> HmacSha256(std::string_view key, std::string_view data);
 
 /// Lower-case hexadecimal of raw bytes.
 std::string ToHex(std::string_view bytes);

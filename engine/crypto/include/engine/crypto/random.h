@@ -2,11 +2,11 @@
 
 #include <cstddef>
 
-#include "engine/crypto/result.h"
+#include "engine/core/result.h"
 
 namespace engine::crypto {
 
 /// `count` bytes from the system's cryptographic random generator.
-Result RandomBytes(std::size_t count);
+Result<std::string> RandomBytes(std::size_t count);
 
 }  // namespace engine::crypto

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/core/result.h"
 
 namespace engine::net {
 
@@ -44,14 +47,15 @@ struct Response {
     std::string statusLine;
     /// The answer's body; after a failure, what had arrived (never more than maxAnswerBytes).
     std::string body;
-    /// The transport's description of a failure; empty when an answer arrived.
-    std::string error;
+    /// The transport's failure, its text as the transport describes it (no address, which may carry
+    /// credentials); none when an answer arrived.
+    std::optional<Error> error;
     /// The request failed before any of it went out, for a reason that may pass (no network, name
     /// resolution, a refused or timed-out connection, the secure handshake): sending it again cannot
     /// make the server see it twice.
     bool connectFailed = false;
 
-    bool transportOk() const { return error.empty(); }
+    bool transportOk() const { return !error; }
 };
 
 /// Called on the main thread, from Poll, when the request ends.

@@ -8,6 +8,8 @@
 #include <utility>
 #include <variant>
 
+#include "engine/core/result.h"
+
 namespace engine::platform {
 
 /// A reference to an object on the Android side; the zero id refers to nothing.
@@ -22,12 +24,12 @@ using JavaValue =
     std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, std::string, JavaRef>;
 
 /// The outcome of one bridge call: a value, or the Java failure (missing class or member, refused call).
-struct JavaResult {
-    JavaValue value;
-    std::string error;
-    bool ok() const { return error.empty(); }
-    static JavaResult Fail(std::string why) { return {std::monostate{}, std::move(why)}; }
-};
+using JavaResult = Result<JavaValue>;
+
+/// A failed bridge call; `why` is the Java exception's text ("java.lang.ClassNotFoundException: ...").
+inline Error JavaFailure(std::string why) {
+    return {"", "", std::move(why)};
+}
 
 /// The bridge to the Android runtime. On desktop there is none: every lookup fails as a missing class would.
 class AndroidBridge {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/core/result.h"
+
 namespace engine {
 
 /// One stored value: an int, a single-precision float or a text.
@@ -25,9 +27,9 @@ class PrefsStore {
   public:
     /// The store kept in `file`, creating its folders as needed. A file that is not a readable store
     /// is moved aside under a dated name and the store starts empty. A file that can be read but not
-    /// written gives a store whose writes are failing from the start. nullptr, after one error line,
-    /// when no store can be kept at that path.
-    static std::unique_ptr<PrefsStore> Open(const std::filesystem::path& file);
+    /// written gives a store whose writes are failing from the start. An error saying why when no
+    /// store can be kept at that path.
+    static Result<std::unique_ptr<PrefsStore>> Open(const std::filesystem::path& file);
     /// A store that lives in memory only and is lost at exit.
     static std::unique_ptr<PrefsStore> InMemory();
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/content/asset.h"
+#include "engine/core/result.h"
 
 namespace engine {
 
@@ -25,10 +26,8 @@ class Material : public content::Asset {
     Shading shading() const { return shading_; }
     void SetShading(Shading shading) { shading_ = shading; }
 
-    /// Parses a material file's text; on error returns nullptr and sets `error` (naming `file`,
-    /// the JSON path and what was expected).
-    static std::shared_ptr<Material> Parse(const std::string& text, const std::string& file,
-                                           std::string& error);
+    /// Parses a material file's text; an error names `file`, the JSON path and what was expected.
+    static Result<std::shared_ptr<Material>> Parse(const std::string& text, const std::string& file);
 
   private:
     glm::vec4 color_{1.0f};

@@ -7,13 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace engine::services {
+#include "engine/core/result.h"
 
-/// A failed request: the service's error name and a text for people.
-struct BackendError {
-    std::string error;    ///< "NotAuthenticated", "InvalidEmailOrPassword", "InsufficientFunds", ...
-    std::string message;  ///< a text for people
-};
+namespace engine::services {
 
 /// The player a login or a registration signed in.
 struct BackendLogin {
@@ -93,7 +89,9 @@ struct Done {};
 
 template <class T>
 using OnSuccess = std::function<void(const T&)>;
-using OnFailure = std::function<void(const BackendError&)>;
+/// Called with a failed request: the Error's code is the service's error name ("NotAuthenticated",
+/// "InvalidEmailOrPassword", "InsufficientFunds", ...) and its text is for people.
+using OnFailure = std::function<void(const Error&)>;
 
 /// A hosted player-account service known by a title identifier. Every request returns at once;
 /// exactly one of its two handlers runs later, on the main thread (an empty one is skipped).

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <variant>
 
 #include "engine/services/backend_service.h"
 #include "engine/services/deferred_calls.h"
@@ -80,19 +79,16 @@ class LocalBackendService final : public BackendService {
     LocalBackendSettings& settings() { return settings_; }
 
   private:
-    template <class T>
-    using Outcome = std::variant<T, BackendError>;
-
     template <class T, class Work>
     void Answer(OnSuccess<T> onSuccess, OnFailure onFailure, bool needsLogin, Work&& work);
 
-    Outcome<BackendLogin> SignIn(const std::string& playerId, bool created);
-    Outcome<std::string> CreatePlayer();
+    Result<BackendLogin> SignIn(const std::string& playerId, bool created);
+    Result<std::string> CreatePlayer();
     std::uint32_t CurrentVersion(const std::string& statisticName);
-    Outcome<Leaderboard> ReadLeaderboard(const std::string& statisticName, std::uint32_t version, int start,
-                                         int count);
-    Outcome<Done> SetProfileField(const char* column, const std::string& value);
-    Outcome<CurrencyBalance> ChangeCurrency(const std::string& currency, std::int64_t change);
+    Result<Leaderboard> ReadLeaderboard(const std::string& statisticName, std::uint32_t version, int start,
+                                        int count);
+    Result<Done> SetProfileField(const char* column, const std::string& value);
+    Result<CurrencyBalance> ChangeCurrency(const std::string& currency, std::int64_t change);
     bool PlayerExists(const std::string& playerId);
 
     LocalBackendSettings settings_;

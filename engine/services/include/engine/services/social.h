@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace engine::services {
 
 /// A parameter value of an app event: a text or an integer.
@@ -14,8 +16,8 @@ using AppEventValue = std::variant<std::string, int>;
 
 /// How a login request ended, as the social SDK reports it.
 struct SocialLoginResult {
-    bool cancelled = false;  ///< the player cancelled
-    std::string error;       ///< empty unless the login failed
+    bool cancelled = false;      ///< the player cancelled
+    std::optional<Error> error;  ///< why the login failed; none unless it did
 };
 
 /// A social SDK: start, app events, login with read permissions. Main thread only;

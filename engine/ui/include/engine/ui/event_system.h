@@ -4,6 +4,7 @@
 #include <glm/glm.hpp>
 #include <string>
 
+#include "engine/core/result.h"
 #include "engine/ui/graphic.h"
 
 namespace engine {
@@ -28,8 +29,8 @@ class EventSystem {
     /// Calls `visit` for every enabled graphic of an active object, back to front.
     static void ForEachGraphic(const std::function<void(Graphic&, const Rect&)>& visit);
     /// Queues a scripted press and release at the centre of `widget`, as a player would tap it.
-    /// False, with the reason in `error`, when a tap there would not reach its handler.
-    static bool Click(GameObject& widget, std::string& error);
+    /// An error with the reason when a tap there would not reach its handler.
+    static Result<void> Click(GameObject& widget);
     /// Forgets a press in progress; for test fixtures.
     static void ResetForTests();
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/content/asset.h"
+#include "engine/core/result.h"
 
 namespace engine {
 
@@ -22,10 +23,8 @@ class LocalizationTable : public content::Asset {
     /// The text of `term` in `language`, or nullptr when the table has none.
     const std::string* Find(std::string_view term, std::string_view language) const;
 
-    /// Parses `text`; on error returns nullptr and sets `error` (naming `file`, the JSON path
-    /// and what was expected).
-    static std::shared_ptr<LocalizationTable> Parse(const std::string& text, const std::string& file,
-                                                    std::string& error);
+    /// Parses `text`; an error names `file`, the JSON path and what was expected.
+    static Result<std::shared_ptr<LocalizationTable>> Parse(const std::string& text, const std::string& file);
 
   private:
     std::vector<std::string> languages_;

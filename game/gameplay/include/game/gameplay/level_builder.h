@@ -1,11 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/result.h"
 #include "game/gameplay/level_config.h"
 #include "game/gameplay/pin_shape.h"
 
@@ -30,14 +30,12 @@ class LevelBuilder {
     static std::filesystem::path LevelsFolder();
     /// Reads level files from another folder from now on (test fixtures); the table is read anew.
     static void SetLevelsFolder(std::filesystem::path folder);
-    /// Reads one file; on error returns nothing and sets `error` naming the file and the faulty field.
-    static std::optional<LevelFile> Read(const std::filesystem::path& file, std::string& error);
+    /// Reads one file; an error names the file, the JSON path of the faulty field and what was expected.
+    static engine::Result<LevelFile> Read(const std::filesystem::path& file);
     /// Reads the text of a level file as Read does; `file` names it in the error.
-    static std::optional<LevelFile> ReadText(const std::filesystem::path& file, std::string text,
-                                             std::string& error);
+    static engine::Result<LevelFile> ReadText(const std::filesystem::path& file, std::string text);
     /// Every level_NN.json of the folder, by level number; entries must run 1..N without gaps.
-    static std::optional<std::vector<LevelFile>> ReadFolder(const std::filesystem::path& folder,
-                                                            std::string& error);
+    static engine::Result<std::vector<LevelFile>> ReadFolder(const std::filesystem::path& folder);
     /// The pins of a level as the template draws them, in file order.
     static std::vector<PinShape> Pins(const LevelFile& level);
     /// The template tree of a level (inactive, in the template scene).

@@ -11,28 +11,11 @@
 
 namespace OverSeasSDK {
 
-/// The program's own copy of an ad impression record, fields in the order they are reported.
-class ImpressionData {
-  public:
-    std::string auctionId;     ///< auction identifier
-    std::string adUnit;        ///< ad unit
-    std::string country;       ///< country code
-    std::string ab;            ///< A/B test group
-    std::string segmentName;   ///< user segment
-    std::string placement;     ///< placement name
-    std::string adNetwork;     ///< network that served the ad
-    std::string instanceName;  ///< network instance name
-    std::string instanceId;    ///< network instance identifier
-    /// Revenue of this impression, whole currency units.
-    std::optional<double> revenue;
-    std::string precision;                        ///< precision of the revenue
-    std::optional<double> lifetimeRevenue;        ///< revenue of the device so far
-    std::string encryptedCPM;                     ///< encrypted price
-    std::optional<std::int32_t> conversionValue;  ///< conversion value
+/// The program's own copy of an ad impression record: the network's record as it was reported.
+using ImpressionData = engine::services::AdImpression;
 
-    /// One JSON object of the fourteen fields in order; absent numbers are null.
-    std::string ToJson() const;
-};
+/// One JSON object of the fourteen reported fields in order (not the raw text); absent numbers are null.
+std::string ImpressionJson(const ImpressionData& impression);
 
 /// The game's side of the ad-mediation SDK: rewarded videos and interstitials with their
 /// completion rules, status events, impression reports and the accumulated ad revenue.

@@ -74,7 +74,7 @@ class PlayFabSDK {
     /// The login guard: isLogined; the name is not used.
     bool IsLoginIn(const std::string& funName);
     /// The common failure handler: nothing visible outside the wrapper.
-    void AnalysisError(const engine::services::BackendError& error);
+    void AnalysisError(const engine::Error& error);
     /// A push token remembered while not logged in.
     const std::string& fbToken() const { return fbToken_; }
     void fbToken(const std::string& value) { fbToken_ = value; }
