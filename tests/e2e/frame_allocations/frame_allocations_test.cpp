@@ -138,8 +138,11 @@ class NotingLoader : public engine::content::ResourceLoader {
 
 bool LoadContent(std::shared_ptr<NotingLoader>& noting, std::string& error) {
     const auto root = engine::content::DefaultContentRoot();
-    if (!engine::content::LoadTagsAndLayers(root / "ProjectSettings" / "TagsAndLayers.json", error))
+    if (auto tags = engine::content::LoadTagsAndLayers(root / "ProjectSettings" / "TagsAndLayers.json");
+        !tags) {
+        error = tags.error().Text();
         return false;
+    }
     auto loader = engine::content::Resources::MakeFileLoader(root);
     loader->AddRoot(engine::content::DefaultGeneratedContentRoot());
     RegisterGameContent(*loader);
