@@ -284,7 +284,7 @@ bool PendingRequest::done() const {
 }
 
 const Response& PendingRequest::response() const {
-    static const Response kNone{0, {}, {}, "no request", false};
+    static const Response kNone{0, {}, {}, Error{"", "", "no request"}, false};
     return transfer_ ? transfer_->response : kNone;
 }
 
