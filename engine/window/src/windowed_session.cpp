@@ -1,5 +1,7 @@
 #include "engine/window/windowed_session.h"
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <future>
 
@@ -51,6 +53,8 @@ std::unique_ptr<WindowedSession> WindowedSession::Start(const WindowSettings& se
     s->audioOpening_ = RunAside([raw = s.get()] {
         std::string note;
         raw->openedAudio_ = OpenAudio(note);
+        // SDL keeps per-thread state (its error text) for threads it did not start: drop it here.
+        SDL_TLSCleanup();
     });
     s->lastFrame_ = s->lastPresent_ = std::chrono::steady_clock::now();
     log::HoldMilestonesForFrames(true);
