@@ -217,6 +217,18 @@ class WorldImpl {
     std::vector<BodyEntry*> dirtyBodies_;
     std::vector<ColliderEntry*> dirtyStatics_;
     std::vector<BodyEntry*> forced_;
+    // Rebuilt in the order things entered the world.
+    struct RebuildItem {
+        std::uint64_t order;
+        BodyEntry* body;
+        ColliderEntry* collider;
+    };
+    // Working lists of Flush and Rebuild, kept so that their memory is reused.
+    std::vector<ColliderEntry*> resolving_;
+    std::vector<RebuildItem> rebuilding_;
+    std::vector<ColliderEntry*> solidScratch_;
+    std::vector<ColliderEntry*> triggerScratch_;
+    std::vector<std::unique_ptr<ColliderEntry>> spareColliders_;  // freed entries kept for the next Add
     bool dirty_ = false;
     bool activity_ = false;  // a kinematic moved or a collider left its place since the last event scan
     bool idle_ = true;       // no dynamic body in the world since the last restart
