@@ -240,6 +240,9 @@ void GameManager::CreateLevelObj() {
 void GameManager::DelayFrameCreateSphere() {
     SphereInBoxCount = SphereEndCount = SphereTotalCount = 0;
     CreateSphere();
+    // Every ball may pulse at once as a pour turns them; the bombs, pins and bar add a few tweens more.
+    constexpr int kTweensBesideBalls = 32;
+    engine::tween::Reserve(static_cast<std::size_t>(SphereTotalCount + kTweensBesideBalls));
     const int pass = nowLevelConfig ? nowLevelConfig->PassLevelCount : -1;
     if (pass == -1) {
         PassLevelSphereCount = SphereTotalCount;
