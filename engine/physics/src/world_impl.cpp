@@ -423,6 +423,7 @@ void WorldImpl::Flush() {
         }
     }
     FreeRemoved();
+    ReserveLists();
     dirty_ = false;
     if (!HasDynamicBody()) {
         idle_ = true;
@@ -465,6 +466,19 @@ void WorldImpl::Restart() {
     broadphase_.resetPool(&dispatcher_);
     for (const Item& item : items)
         AddToWorld(*item.object);
+}
+
+void WorldImpl::ReserveLists() {
+    const std::size_t objects = colliders_.size() + bodies_.size();
+    for (auto* list : {&unresolved_, &resolving_, &dirtyStatics_, &solidScratch_, &triggerScratch_})
+        list->reserve(colliders_.size());
+    dirtyBodies_.reserve(bodies_.size());
+    rebuilding_.reserve(objects);
+    removedColliders_.reserve(colliders_.size());
+    spareColliders_.reserve(colliders_.size());
+    // Each body's colliders may leave and come back in one step (balls that all turn at once).
+    while (spareColliders_.size() < bodies_.size())
+        spareColliders_.push_back(std::make_unique<ColliderEntry>());
 }
 
 void WorldImpl::FreeRemoved() {
@@ -677,8 +691,11 @@ void WorldImpl::RebuildStatic(ColliderEntry& c, bool keepFrame) {
     BuildShape(c, false);
     object.trigger = c.collider->isTrigger();
     object.body = nullptr;
-    FillObject(object, c.shape ? std::vector<ColliderEntry*>{&c} : std::vector<ColliderEntry*>{}, frame,
-               c.collider->gameObject());
+    std::vector<ColliderEntry*>& own = solidScratch_;
+    own.clear();
+    if (c.shape)
+        own.push_back(&c);
+    FillObject(object, own, frame, c.collider->gameObject());
     c.placed = &object;
     btRigidBody& rb = *object.rb;
     rb.setMassProps(0.0f, btVector3(0, 0, 0));

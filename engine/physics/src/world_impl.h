@@ -182,6 +182,8 @@ class WorldImpl {
     void PlaceFollower(BodyEntry& body);
     void WakeBodiesAround(const btCollisionObject& object);
     void FreeRemoved();
+    /// Takes the memory the lists can need for what is in the world, so that the steps take none.
+    void ReserveLists();
     bool HasDynamicBody() const;
     /// Resets the broadphase and re-enters every object in entry order.
     void Restart();
@@ -223,7 +225,7 @@ class WorldImpl {
         BodyEntry* body;
         ColliderEntry* collider;
     };
-    // Working lists of Flush and Rebuild, kept so that their memory is reused.
+    // Working lists of Flush and the rebuilds, kept so that their memory is reused.
     std::vector<ColliderEntry*> resolving_;
     std::vector<RebuildItem> rebuilding_;
     std::vector<ColliderEntry*> solidScratch_;
