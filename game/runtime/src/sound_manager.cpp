@@ -22,6 +22,8 @@ namespace {
 constexpr std::string_view kKeySoundEnable = "gamesound";
 constexpr std::string_view kKeyVibrateEnable = "gamevibrate";
 constexpr std::string_view kKeyMusicEnable = "gamemusic";
+// The name of an effect object made ahead of its first sound.
+const std::string kIdleVoiceName = "Sound";
 
 // How loud each effect plays, and how many of it may sound at once: a pour of balls into the cup
 // is a shower of a few clinks, not a roar of a hundred.
@@ -165,6 +167,18 @@ void SoundManager::PreloadEffects() {
         if (const auto& clip = Clip(name))
             engine::Audio::backend().Prepare(*clip);
     }
+    // Every effect voice gets its object now, so that the sounds of play make none.
+    voices_.reserve(MAX_EFFECT_VOICES + 1);
+    idle_.reserve(MAX_EFFECT_VOICES);
+    std::erase_if(idle_, [](const engine::Handle<engine::AudioSource>& source) { return !source; });
+    const auto sounding = static_cast<std::size_t>(std::count_if(
+        voices_.begin(), voices_.end(), [this](const Voice& voice) { return voice.source != music_; }));
+    while (idle_.size() + sounding < static_cast<std::size_t>(MAX_EFFECT_VOICES)) {
+        engine::GameObject* go = PlexoUtils::Create(kIdleVoiceName, stage);
+        idle_.emplace_back(go->AddComponent<engine::AudioSource>());
+        go->SetActive(false);
+    }
+    WatchEnds();
 }
 
 void SoundManager::PlayColourPop() {
