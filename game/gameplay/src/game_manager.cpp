@@ -228,12 +228,21 @@ void GameManager::CreateLevelObj() {
     PoolUtils::GetInstance().Prewarm(AssetsType::GameObject_BombSmoke, static_cast<int>(bombs.size()));
     BombExplorerManager::GetInstance().UsingGos.reserve(bombs.size());
     for (BombCollision* bomb : bombs) {
+        // A bomb tints its own materials as it fires; they are copied now rather than then.
+        engine::GameObject* fired = bomb->selfGo ? bomb->selfGo.get() : &bomb->gameObject();
+        if (auto* renderer = fired->GetComponent<engine::MeshRenderer>())
+            renderer->materials();
         bomb->BombCall = [this](engine::GameObject* go) { BombFire(go); };
         bomb->BombInBoxCall = [this](engine::GameObject* go) { BombInBox(go); };
         bomb->BombGoAndTypeCall = [this](engine::GameObject* go, BombExplorerType type) {
             BombGoAndType(go, type);
         };
     }
+    std::size_t pins = 0;
+    for (const engine::Collider* collider : level->GetComponentsInChildren<engine::Collider>(true))
+        pins += collider->gameObject().layer() == LAYER_RAY_Pins ? 1 : 0;
+    pinsTrans.reserve(pins);
+    pinsCanMove.reserve(pins);
     UserGuide();
 }
 
