@@ -253,7 +253,7 @@ engine::AudioSource* SoundManager::TakeIdleSource(const std::string& name) {
         engine::AudioSource* source = idle_.back().get();
         idle_.pop_back();
         // An idle object goes with its stage; one under a stage that was replaced moves to the new one.
-        if (!source)
+        if (!source || source->gameObject().IsMarkedForDestroy())
             continue;
         engine::GameObject& go = source->gameObject();
         engine::Transform* parent = stage ? &stage->transform() : nullptr;
