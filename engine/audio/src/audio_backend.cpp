@@ -1,5 +1,6 @@
 #include "engine/audio/audio_backend.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/audio/audio_clip.h"
@@ -17,26 +18,38 @@ std::shared_ptr<AudioBackend>& Current() {
 }  // namespace
 
 std::uint64_t SilentAudioBackend::Play(const AudioClip& clip, float volume, bool loop) {
-    const double end = loop ? std::numeric_limits<double>::infinity()
-                            : engine::engine().time() + static_cast<double>(clip.length());
-    voices_[nextVoice_] = {end, volume};
+    const double now = engine::engine().time();
+    const double end =
+        loop ? std::numeric_limits<double>::infinity() : now + static_cast<double>(clip.length());
+    const Voice voice{nextVoice_, end, volume};
+    const auto free = std::find_if(voices_.begin(), voices_.end(),
+                                   [now](const Voice& v) { return v.id == 0 || v.end <= now; });
+    if (free != voices_.end())
+        *free = voice;
+    else
+        voices_.push_back(voice);
     return nextVoice_++;
 }
 
 void SilentAudioBackend::SetVolume(std::uint64_t voice, float volume) {
-    if (auto it = voices_.find(voice); it != voices_.end())
-        it->second.volume = volume;
+    for (Voice& v : voices_) {
+        if (v.id == voice)
+            v.volume = volume;
+    }
 }
 
 void SilentAudioBackend::Stop(std::uint64_t voice) {
-    voices_.erase(voice);
+    for (Voice& v : voices_) {
+        if (v.id == voice)
+            v.id = 0;
+    }
 }
 
 int SilentAudioBackend::playingVoices() const {
     const double now = engine::engine().time();
     int playing = 0;
-    for (const auto& [id, voice] : voices_)
-        playing += now < voice.end ? 1 : 0;
+    for (const Voice& v : voices_)
+        playing += v.id != 0 && now < v.end ? 1 : 0;
     return playing;
 }
 

@@ -191,16 +191,30 @@ void Engine::RefreshActive(GameObject& object) {
     RefreshActiveTree(object, parentActive);
 }
 
+namespace {
+
+// The children still to visit in the walks of RefreshActiveTree under way.
+std::vector<Transform*>& ActiveWalk() {
+    static std::vector<Transform*> walk;
+    return walk;
+}
+
+}  // namespace
+
 void Engine::RefreshActiveTree(GameObject& object, bool parentActive) {
     const bool active = parentActive && object.activeSelf_ && object.scene_ && object.scene_->activated_;
     if (active != object.activeInHierarchy_) {
         object.activeInHierarchy_ = active;
         NotifyActive(object, active);
     }
-    // Hooks may re-parent; walk a copy.
-    const std::vector<Transform*> children = object.transform_.children_;
-    for (Transform* child : children)
-        RefreshActiveTree(*child->owner_, object.activeInHierarchy_);
+    // Hooks may re-parent; walk a copy, kept on a stack shared by every walk so that its memory is reused.
+    std::vector<Transform*>& walk = ActiveWalk();
+    const std::size_t begin = walk.size();
+    walk.insert(walk.end(), object.transform_.children_.begin(), object.transform_.children_.end());
+    const std::size_t end = walk.size();
+    for (std::size_t i = begin; i < end; ++i)
+        RefreshActiveTree(*walk[i]->owner_, object.activeInHierarchy_);
+    walk.resize(begin);
 }
 
 void Engine::NotifyActive(GameObject& object, bool active) {

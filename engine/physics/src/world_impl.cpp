@@ -199,7 +199,14 @@ void WorldImpl::UseGlobals() const {
 void WorldImpl::Add(Collider& collider) {
     if (collider.entry_)
         return;
-    auto entry = std::make_unique<ColliderEntry>();
+    // A collider that leaves and comes back (a ball re-announcing its contacts) reuses a spare entry.
+    std::unique_ptr<ColliderEntry> entry;
+    if (spareColliders_.empty()) {
+        entry = std::make_unique<ColliderEntry>();
+    } else {
+        entry = std::move(spareColliders_.back());
+        spareColliders_.pop_back();
+    }
     entry->world = this;
     entry->collider = &collider;
     entry->object = &collider.gameObject();
@@ -374,19 +381,16 @@ void WorldImpl::MarkDirty(ColliderEntry& staticCollider) {
 void WorldImpl::Flush() {
     if (!dirty_)
         return;
-    std::vector<ColliderEntry*> unresolved;
+    std::vector<ColliderEntry*>& unresolved = resolving_;
     unresolved.swap(unresolved_);
     for (ColliderEntry* c : unresolved) {
         if (!c->removed)
             Resolve(*c);
     }
+    unresolved.clear();
     // Rebuilt in the order things entered the world, so that Bullet sees the same sequence every run.
-    struct Item {
-        std::uint64_t order;
-        BodyEntry* body;
-        ColliderEntry* collider;
-    };
-    std::vector<Item> items;
+    std::vector<RebuildItem>& items = rebuilding_;
+    items.clear();
     for (BodyEntry* b : dirtyBodies_) {
         if (!b->removed)
             items.push_back({b->order, b, nullptr});
@@ -398,9 +402,10 @@ void WorldImpl::Flush() {
     }
     dirtyBodies_.clear();
     dirtyStatics_.clear();
-    std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.order < y.order; });
+    std::sort(items.begin(), items.end(),
+              [](const RebuildItem& x, const RebuildItem& y) { return x.order < y.order; });
     // Out of the world first: a rebuilt shape may still be referenced by another dirty object.
-    for (const Item& item : items) {
+    for (const RebuildItem& item : items) {
         if (item.body) {
             RemoveFromWorld(item.body->main);
             if (item.body->triggers)
@@ -409,7 +414,7 @@ void WorldImpl::Flush() {
             RemoveFromWorld(*item.collider->own);
         }
     }
-    for (const Item& item : items) {
+    for (const RebuildItem& item : items) {
         if (item.body) {
             item.body->dirty = false;
             Rebuild(*item.body);
@@ -418,6 +423,7 @@ void WorldImpl::Flush() {
         }
     }
     FreeRemoved();
+    ReserveLists();
     dirty_ = false;
     if (!HasDynamicBody()) {
         idle_ = true;
@@ -462,7 +468,24 @@ void WorldImpl::Restart() {
         AddToWorld(*item.object);
 }
 
+void WorldImpl::ReserveLists() {
+    const std::size_t objects = colliders_.size() + bodies_.size();
+    for (auto* list : {&unresolved_, &resolving_, &dirtyStatics_, &solidScratch_, &triggerScratch_})
+        list->reserve(colliders_.size());
+    dirtyBodies_.reserve(bodies_.size());
+    rebuilding_.reserve(objects);
+    removedColliders_.reserve(colliders_.size());
+    spareColliders_.reserve(colliders_.size());
+    // Each body's colliders may leave and come back in one step (balls that all turn at once).
+    while (spareColliders_.size() < bodies_.size())
+        spareColliders_.push_back(std::make_unique<ColliderEntry>());
+}
+
 void WorldImpl::FreeRemoved() {
+    for (auto& entry : removedColliders_) {
+        *entry = ColliderEntry{};
+        spareColliders_.push_back(std::move(entry));
+    }
     removedColliders_.clear();
     removedBodies_.clear();
 }
@@ -596,8 +619,10 @@ void WorldImpl::Rebuild(BodyEntry& b) {
     b.stamp = t.changeStamp();
     b.layer = b.object->layer();
 
-    std::vector<ColliderEntry*> solid;
-    std::vector<ColliderEntry*> triggers;
+    std::vector<ColliderEntry*>& solid = solidScratch_;
+    std::vector<ColliderEntry*>& triggers = triggerScratch_;
+    solid.clear();
+    triggers.clear();
     b.hasChildColliders = false;
     for (ColliderEntry* c : b.colliders) {
         BuildShape(*c, !body.isKinematic_);
@@ -666,8 +691,11 @@ void WorldImpl::RebuildStatic(ColliderEntry& c, bool keepFrame) {
     BuildShape(c, false);
     object.trigger = c.collider->isTrigger();
     object.body = nullptr;
-    FillObject(object, c.shape ? std::vector<ColliderEntry*>{&c} : std::vector<ColliderEntry*>{}, frame,
-               c.collider->gameObject());
+    std::vector<ColliderEntry*>& own = solidScratch_;
+    own.clear();
+    if (c.shape)
+        own.push_back(&c);
+    FillObject(object, own, frame, c.collider->gameObject());
     c.placed = &object;
     btRigidBody& rb = *object.rb;
     rb.setMassProps(0.0f, btVector3(0, 0, 0));

@@ -182,6 +182,8 @@ class WorldImpl {
     void PlaceFollower(BodyEntry& body);
     void WakeBodiesAround(const btCollisionObject& object);
     void FreeRemoved();
+    /// Takes the memory the lists can need for what is in the world, so that the steps take none.
+    void ReserveLists();
     bool HasDynamicBody() const;
     /// Resets the broadphase and re-enters every object in entry order.
     void Restart();
@@ -217,6 +219,18 @@ class WorldImpl {
     std::vector<BodyEntry*> dirtyBodies_;
     std::vector<ColliderEntry*> dirtyStatics_;
     std::vector<BodyEntry*> forced_;
+    // Rebuilt in the order things entered the world.
+    struct RebuildItem {
+        std::uint64_t order;
+        BodyEntry* body;
+        ColliderEntry* collider;
+    };
+    // Working lists of Flush and the rebuilds, kept so that their memory is reused.
+    std::vector<ColliderEntry*> resolving_;
+    std::vector<RebuildItem> rebuilding_;
+    std::vector<ColliderEntry*> solidScratch_;
+    std::vector<ColliderEntry*> triggerScratch_;
+    std::vector<std::unique_ptr<ColliderEntry>> spareColliders_;  // freed entries kept for the next Add
     bool dirty_ = false;
     bool activity_ = false;  // a kinematic moved or a collider left its place since the last event scan
     bool idle_ = true;       // no dynamic body in the world since the last restart

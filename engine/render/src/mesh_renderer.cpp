@@ -56,11 +56,10 @@ std::shared_ptr<Material> MeshRenderer::material() {
     return materials_.empty() ? nullptr : OwnCopy(0);
 }
 
-std::vector<std::shared_ptr<Material>> MeshRenderer::materials() {
-    std::vector<std::shared_ptr<Material>> out;
+const std::vector<std::shared_ptr<Material>>& MeshRenderer::materials() {
     for (std::size_t i = 0; i < materials_.size(); ++i)
-        out.push_back(OwnCopy(i));
-    return out;
+        OwnCopy(i);
+    return materials_;
 }
 
 const std::vector<MeshRenderer*>& MeshRenderer::enabledRenderers() {

@@ -17,12 +17,14 @@ struct DeferredCalls::State {
         std::function<void()> fn;
     };
     std::vector<Call> calls;
+    std::vector<Call> spare;  // the last run's list of due calls, kept for its memory
     std::uint64_t nextOrder = 0;
     // The frame whose Input phase ran last; between frames it is one behind frameCount().
     std::uint64_t frameBegun = UINT64_MAX;
 
     void RunDue(std::uint64_t frame, double now) {
         std::vector<Call> due;
+        due.swap(spare);
         std::erase_if(calls, [&](Call& c) {
             if (c.dueFrame > frame || c.dueTime > now)
                 return false;
@@ -32,6 +34,8 @@ struct DeferredCalls::State {
         std::sort(due.begin(), due.end(), [](const Call& a, const Call& b) { return a.order < b.order; });
         for (Call& c : due)
             c.fn();
+        due.clear();
+        spare.swap(due);
     }
 };
 

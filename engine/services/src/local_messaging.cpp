@@ -67,7 +67,7 @@ std::optional<PushMessage> ParseInbox(const std::string& text) {
 }  // namespace
 
 LocalMessaging::LocalMessaging(const std::filesystem::path& dataDir, LocalMessagingSettings settings)
-    : dataDir_(dataDir),
+    : inboxFile_(dataDir / kInboxFileName),
       settings_(settings),
       log_(std::make_unique<EventLog>(dataDir)),
       token_(InstallId(dataDir, "push_token")) {}
@@ -141,7 +141,7 @@ void LocalMessaging::Deliver() {
 
 void LocalMessaging::PollInbox() {
     calls_.AfterSeconds(settings_.inboxPollSeconds, [this] { PollInbox(); });
-    const auto file = dataDir_ / kInboxFileName;
+    const std::filesystem::path& file = inboxFile_;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return;

@@ -336,6 +336,16 @@ int ActiveTweens() {
     return active;
 }
 
+void Reserve(std::size_t count) {
+    State& s = GetState();
+    s.tweens.reserve(count);
+    // States made and dropped at once leave their blocks for the tweens to come.
+    std::vector<std::shared_ptr<TweenState>> made;
+    made.reserve(count);
+    while (made.size() + s.tweens.size() < count)
+        made.push_back(std::allocate_shared<TweenState>(Recycling<TweenState>()));
+}
+
 void ResetForTests() {
     GetState() = State{};
 }

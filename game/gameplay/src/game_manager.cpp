@@ -228,18 +228,30 @@ void GameManager::CreateLevelObj() {
     PoolUtils::GetInstance().Prewarm(AssetsType::GameObject_BombSmoke, static_cast<int>(bombs.size()));
     BombExplorerManager::GetInstance().UsingGos.reserve(bombs.size());
     for (BombCollision* bomb : bombs) {
+        // A bomb tints its own materials as it fires; they are copied now rather than then.
+        engine::GameObject* fired = bomb->selfGo ? bomb->selfGo.get() : &bomb->gameObject();
+        if (auto* renderer = fired->GetComponent<engine::MeshRenderer>())
+            renderer->materials();
         bomb->BombCall = [this](engine::GameObject* go) { BombFire(go); };
         bomb->BombInBoxCall = [this](engine::GameObject* go) { BombInBox(go); };
         bomb->BombGoAndTypeCall = [this](engine::GameObject* go, BombExplorerType type) {
             BombGoAndType(go, type);
         };
     }
+    std::size_t pins = 0;
+    for (const engine::Collider* collider : level->GetComponentsInChildren<engine::Collider>(true))
+        pins += collider->gameObject().layer() == LAYER_RAY_Pins ? 1 : 0;
+    pinsTrans.reserve(pins);
+    pinsCanMove.reserve(pins);
     UserGuide();
 }
 
 void GameManager::DelayFrameCreateSphere() {
     SphereInBoxCount = SphereEndCount = SphereTotalCount = 0;
     CreateSphere();
+    // Every ball may pulse at once as a pour turns them; the bombs, pins and bar add a few tweens more.
+    constexpr int kTweensBesideBalls = 32;
+    engine::tween::Reserve(static_cast<std::size_t>(SphereTotalCount + kTweensBesideBalls));
     const int pass = nowLevelConfig ? nowLevelConfig->PassLevelCount : -1;
     if (pass == -1) {
         PassLevelSphereCount = SphereTotalCount;

@@ -13,12 +13,14 @@
 #include "engine/prefs/player_prefs.h"
 #include "engine/services/services.h"
 #include "game/profile/keys_helper.h"
-#include "game/runtime/coroutine_utils.h"
 #include "game/runtime/plexo_assets.h"
 #include "game/runtime/plexo_utils.h"
 #include "game/runtime/resources_utils.h"
 
 namespace {
+
+// The name of an effect object made ahead of its first sound.
+const std::string kIdleVoiceName = "Sound";
 
 // How loud each effect plays, and how many of it may sound at once: a pour of balls into the cup
 // is a shower of a few clinks, not a roar of a hundred.
@@ -162,6 +164,18 @@ void SoundManager::PreloadEffects() {
         if (const auto& clip = Clip(name))
             engine::Audio::backend().Prepare(*clip);
     }
+    // Every effect voice gets its object now, so that the sounds of play make none.
+    voices_.reserve(MAX_EFFECT_VOICES + 1);
+    idle_.reserve(MAX_EFFECT_VOICES);
+    std::erase_if(idle_, [](const engine::Handle<engine::AudioSource>& source) { return !source; });
+    const auto sounding = static_cast<std::size_t>(std::count_if(
+        voices_.begin(), voices_.end(), [this](const Voice& voice) { return voice.source != music_; }));
+    while (idle_.size() + sounding < static_cast<std::size_t>(MAX_EFFECT_VOICES)) {
+        engine::GameObject* go = PlexoUtils::Create(kIdleVoiceName, stage);
+        idle_.emplace_back(go->AddComponent<engine::AudioSource>());
+        go->SetActive(false);
+    }
+    WatchEnds();
 }
 
 void SoundManager::PlayColourPop() {
@@ -213,8 +227,9 @@ float SoundManager::Peak(const std::string& name) {
 
 engine::AudioSource* SoundManager::StartVoice(const std::string& name, float volume, bool loop) {
     const std::shared_ptr<engine::AudioClip>& clip = Clip(name);
-    engine::GameObject* go = PlexoUtils::Create(name, stage);
-    auto* source = go->AddComponent<engine::AudioSource>();
+    engine::AudioSource* source = loop ? nullptr : TakeIdleSource(name);
+    if (!source)
+        source = PlexoUtils::Create(name, stage)->AddComponent<engine::AudioSource>();
     source->SetClip(clip);
     source->SetLoop(loop);
     source->SetVolume(volume);
@@ -225,21 +240,55 @@ engine::AudioSource* SoundManager::StartVoice(const std::string& name, float vol
     source->Play();
     if (startObserver_)
         startObserver_(name);
-    if (loop)
-        return source;
-    engine::Handle<engine::GameObject> handle(go);
-    if (CoroutineUtils* scheduler = CoroutineUtils::Instance()) {
-        scheduler->Delay(length, [handle] { PlexoUtils::Destroy(handle); });
-    } else {
-        // Without the scheduler the object would never go away; drop it with its frame instead.
-        PlexoUtils::Destroy(handle);
-    }
+    if (!loop)
+        WatchEnds();
     return source;
+}
+
+engine::AudioSource* SoundManager::TakeIdleSource(const std::string& name) {
+    while (!idle_.empty()) {
+        engine::AudioSource* source = idle_.back().get();
+        idle_.pop_back();
+        // An idle object goes with its stage; one under a stage that was replaced moves to the new one.
+        if (!source || source->gameObject().IsMarkedForDestroy())
+            continue;
+        engine::GameObject& go = source->gameObject();
+        engine::Transform* parent = stage ? &stage->transform() : nullptr;
+        if (go.transform().parent() != parent)
+            go.transform().SetParent(parent, true);
+        go.SetName(name);
+        go.SetActive(true);
+        return source;
+    }
+    return nullptr;
+}
+
+void SoundManager::WatchEnds() {
+    if (!endsHook_.expired())
+        return;
+    // The hook lives as long as the engine; a reset takes it away and the next sound sets a new one.
+    auto token = std::make_shared<int>(0);
+    endsHook_ = token;
+    engine::engine().AddHook(engine::FramePhase::Scheduler, [token] {
+        if (instance && instance->endsHook_.lock() == token)
+            instance->DropFinishedVoices();
+    });
 }
 
 void SoundManager::DropFinishedVoices() {
     const double now = engine::engine().time();
-    std::erase_if(voices_, [now](const Voice& voice) { return !voice.source || voice.end <= now; });
+    std::erase_if(voices_, [this, now](const Voice& voice) {
+        if (voice.source && voice.end > now)
+            return false;
+        // An effect's object waits inactive for the next effect rather than going.
+        if (engine::AudioSource* source = voice.source.get()) {
+            source->gameObject().SetActive(false);
+            idle_.push_back(voice.source);
+        }
+        if (voice.source == pop_)
+            pop_ = {};
+        return true;
+    });
 }
 
 void SoundManager::Remix() {

@@ -231,6 +231,51 @@ class FrameAllocations : public ::testing::Test {
         }
     }
 
+    // What a play-through of a level's solution allocated, frame by frame, up to the frame that ends it.
+    struct PlayThrough {
+        int played = 0;
+        int allocatingFrames = 0;
+        long allocations = 0;
+        long endFrameAllocations = 0;  // the frame the level is won on
+        std::string frames;            // " frame:count" for each frame that allocated
+        long mostInAFrame = 0;
+        std::string stacks;  // where the frame that allocated most did
+
+        std::string Describe() const {
+            return std::to_string(allocations) + " allocations on " + std::to_string(allocatingFrames) +
+                   " of " + std::to_string(played) + " frames (frame:count)" + frames + "\n" + stacks;
+        }
+    };
+
+    // Plays the level's solution to its win, counting every frame's allocations.
+    void PlaySolutionCounting(PlayThrough& out) {
+        constexpr int kMaxFrames = 60 * 60;
+        std::ostringstream frames;
+        for (; out.played < kMaxFrames && GameManager::Instance() &&
+               GameManager::Instance()->gameState == GameState::Gaming;
+             ++out.played) {
+            AllocationCount count;
+            Frame();
+            const long n = count.Take();
+            if (GameManager::Instance() && GameManager::Instance()->gameState != GameState::Gaming) {
+                out.endFrameAllocations = n;
+            } else if (n > 0) {
+                if (n > out.mostInAFrame) {
+                    out.mostInAFrame = n;
+                    out.stacks = Stacks(n);
+                }
+                frames << " " << out.played << ":" << n;
+                ++out.allocatingFrames;
+                out.allocations += n;
+            }
+            ASSERT_NO_FATAL_FAILURE(PlayStep());
+        }
+        out.frames = frames.str();
+        ASSERT_NE(GameManager::Instance(), nullptr);
+        ASSERT_EQ(GameManager::Instance()->gameState, GameState::End) << "the solution did not win";
+        ASSERT_GT(out.endFrameAllocations, 0) << "the win's frame was not seen";
+    }
+
     void Warm() {
         for (int i = 0; i < kWarmFrames; ++i) {
             Frame();
@@ -275,6 +320,54 @@ TEST_F(FrameAllocations, SteadyWindowedFramesAllocateNothing) {
     ASSERT_NO_FATAL_FAILURE(Warm());
     ASSERT_NO_FATAL_FAILURE(ExpectNoAllocations(kSteadyFrames, "windowed"));
 }
+
+// Level 10 played through its solution, its blast and its colour pops included. What still allocates,
+// each on a first blast or a first pour: the blast's map entries, its scale tween's completion and the
+// smoke's delay (an action's state, a routine frame of a new size), the camera shake's component, and
+// the lists of routines, timed waits and touching pairs growing to their peak; in a window, also the
+// software GL driver on the first draw of the smoke's particles (about 120). The frame the level is won
+// on sends the win's events, built as JSON, and is not counted. The ceilings are what that leaves, so
+// that any new allocation in play fails.
+struct PlayThroughCase {
+    const char* name;
+    bool windowed;
+    int allocatingFrames;
+    long allocations;
+};
+
+class PlayThroughTheSolution : public FrameAllocations,
+                               public ::testing::WithParamInterface<PlayThroughCase> {};
+
+TEST_P(PlayThroughTheSolution, AllocatesOnlyWhatIsLeftOnFirstUses) {
+    const PlayThroughCase& c = GetParam();
+    if (c.windowed) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        unsetenv("TUMBRIX_WINDOW_SIZE");
+        engine::window::WindowSettings settings;
+        settings.vsync = false;
+        settings.size = {270, 480};
+        std::string error;
+        window_ = engine::window::WindowedSession::Start(settings, error);
+        if (!window_)
+            GTEST_SKIP() << "no GL context: " << error;
+        window_->SetAdNetwork(standIns_.ads.get());
+        window_->SetTargetFrameRate(0);
+    }
+    ASSERT_NO_FATAL_FAILURE(StartLevel(10));
+    ASSERT_NO_FATAL_FAILURE(Warm());
+    PlayThrough play;
+    ASSERT_NO_FATAL_FAILURE(PlaySolutionCounting(play));
+    EXPECT_LE(play.allocatingFrames, c.allocatingFrames) << c.name << ": " << play.Describe();
+    EXPECT_LE(play.allocations, c.allocations) << c.name << ": " << play.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(HeadlessAndWindowed, PlayThroughTheSolution,
+                         ::testing::Values(PlayThroughCase{"headless", false, 10, 19},
+                                           PlayThroughCase{"windowed", true, 8, 132}),
+                         [](const ::testing::TestParamInfo<PlayThroughCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Level 10's solution taps the bomb first: its sound and its smoke were loaded with the level, so
 // neither the blast nor the pour after it waits for the disk.

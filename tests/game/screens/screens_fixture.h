@@ -127,11 +127,12 @@ class ScreensTest : public ::testing::Test {
         return Child(parent, name, active)->AddComponent<T>();
     }
 
-    /// Objects called `name` anywhere, alive.
-    static int CountNamed(const std::string& name) {
+    /// Sounds playing `name`: active objects of that name anywhere, alive (an ended sound's object waits
+    /// inactive for the next one).
+    static int CountSounding(const std::string& name) {
         int n = 0;
         for (engine::GameObject* go : engine::engine().AllObjects()) {
-            if (go->name() == name && !go->IsMarkedForDestroy())
+            if (go->name() == name && go->activeInHierarchy() && !go->IsMarkedForDestroy())
                 ++n;
         }
         return n;

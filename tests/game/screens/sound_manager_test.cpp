@@ -59,9 +59,14 @@ TEST_F(SoundManagerTest, TwoBlastsInOneFramePlayTogetherAndEachGoesAfterTheClip)
     EXPECT_EQ(audio->volumes, (std::vector<float>{1.0f, 1.0f}));
     EXPECT_EQ(audio->loops, (std::vector<bool>{false, false}));
     Frames(20);
-    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_Bomb), 2) << "still sounding after a third of a second";
+    EXPECT_EQ(CountSounding(PlexoAssets::SOUND_Bomb), 2) << "still sounding after a third of a second";
     Frames(20);
-    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_Bomb), 0) << "gone once the half-second clip is over";
+    EXPECT_EQ(CountSounding(PlexoAssets::SOUND_Bomb), 0) << "gone once the half-second clip is over";
+    EXPECT_EQ(audio->current.size(), 0u) << "their voices are stopped";
+    sound.PlaySound(PlexoAssets::SOUND_BtnClick);
+    EXPECT_EQ(stage->transform().childCount(), 2u) << "the next sound takes an object that has ended";
+    EXPECT_EQ(CountSounding(PlexoAssets::SOUND_BtnClick), 1);
+    EXPECT_EQ(CountSounding(PlexoAssets::SOUND_Bomb), 0);
 }
 
 TEST_F(SoundManagerTest, SoundsGoToTheSceneRootWhenTheStageIsGone) {
@@ -70,7 +75,7 @@ TEST_F(SoundManagerTest, SoundsGoToTheSceneRootWhenTheStageIsGone) {
     engine::engine().Destroy(stage);
     Frames(1);
     sound.PlayBtnClick();
-    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_BtnClick), 1);
+    EXPECT_EQ(CountSounding(PlexoAssets::SOUND_BtnClick), 1);
     EXPECT_EQ(audio->volumes.size(), 1u);
 }
 
@@ -118,13 +123,13 @@ TEST_F(SoundManagerTest, EachEffectHasAVoiceLimitAndAllEffectsShareOne) {
     for (const Case& c : cases) {
         for (int i = 0; i < 30; ++i)
             sound.PlaySound(c.path);
-        EXPECT_EQ(CountNamed(c.path), c.voices) << c.path;
+        EXPECT_EQ(CountSounding(c.path), c.voices) << c.path;
     }
     sound.PlaySound(PlexoAssets::SOUND_Bomb);
-    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_Bomb), 0) << "every effect voice is taken";
+    EXPECT_EQ(CountSounding(PlexoAssets::SOUND_Bomb), 0) << "every effect voice is taken";
     Frames(40);
     sound.PlaySound(PlexoAssets::SOUND_CupClink);
-    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_CupClink), 1) << "voices come free once their clips end";
+    EXPECT_EQ(CountSounding(PlexoAssets::SOUND_CupClink), 1) << "voices come free once their clips end";
 }
 
 TEST_F(SoundManagerTest, ManyColourPopsInOneFrameAreOneLouderPop) {
@@ -135,12 +140,13 @@ TEST_F(SoundManagerTest, ManyColourPopsInOneFrameAreOneLouderPop) {
     const float single = audio->volumes[0];
     for (int i = 0; i < 99; ++i)
         sound.PlayColourPop();
-    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_ColourPop), 1);
+    EXPECT_EQ(CountSounding(PlexoAssets::SOUND_ColourPop), 1);
     EXPECT_GT(audio->current[1], single * 1.5f);
     EXPECT_LE(audio->current[1], 1.0f);
     Frames(1);
     sound.PlayColourPop();
-    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_ColourPop), 2) << "a pop in the next frame is a pop of its own";
+    EXPECT_EQ(CountSounding(PlexoAssets::SOUND_ColourPop), 2)
+        << "a pop in the next frame is a pop of its own";
     EXPECT_FLOAT_EQ(audio->volumes.back(), single);
 }
 
@@ -170,17 +176,17 @@ TEST_F(SoundManagerTest, MusicLoopsUnderItsOwnSwitchAndTheSoundSwitchLeavesIt) {
     sound.Register(&stage->transform());
     EXPECT_FALSE(SoundManager::MusicEnable);
     sound.PlayMusic();
-    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_Music), 0) << "stored off";
+    EXPECT_EQ(CountSounding(PlexoAssets::SOUND_Music), 0) << "stored off";
     sound.SetSetting(SettingSwitchType::Music, true);
-    ASSERT_EQ(CountNamed(PlexoAssets::SOUND_Music), 1);
+    ASSERT_EQ(CountSounding(PlexoAssets::SOUND_Music), 1);
     EXPECT_EQ(audio->loops.back(), true);
     EXPECT_FLOAT_EQ(audio->volumes.back(), SoundManager::MUSIC_VOLUME);
     sound.PlayMusic();
-    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_Music), 1) << "one loop, not two";
+    EXPECT_EQ(CountSounding(PlexoAssets::SOUND_Music), 1) << "one loop, not two";
     sound.SetSetting(SettingSwitchType::Sound, false);
     Frames(120);
-    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_Music), 1) << "the sound switch is for the effects";
+    EXPECT_EQ(CountSounding(PlexoAssets::SOUND_Music), 1) << "the sound switch is for the effects";
     sound.SetSetting(SettingSwitchType::Music, false);
     Frames(1);
-    EXPECT_EQ(CountNamed(PlexoAssets::SOUND_Music), 0);
+    EXPECT_EQ(CountSounding(PlexoAssets::SOUND_Music), 0);
 }

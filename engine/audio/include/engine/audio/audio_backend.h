@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -38,10 +38,12 @@ class SilentAudioBackend : public AudioBackend {
 
   private:
     struct Voice {
-        double end;  // game time the clip ends; infinity while looping
+        std::uint64_t id;  // 0 once stopped
+        double end;        // game time the clip ends; infinity while looping
         float volume;
     };
-    std::map<std::uint64_t, Voice> voices_;
+    // A flat list whose places are taken again once their voices end: sounds start every few frames.
+    std::vector<Voice> voices_;
     std::uint64_t nextVoice_ = 1;
 };
 

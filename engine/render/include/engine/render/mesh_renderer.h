@@ -39,8 +39,8 @@ class MeshRenderer : public ComponentOf<MeshRenderer> {
     void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
     /// The first material as this renderer's own copy, made on first use; nullptr for none.
     std::shared_ptr<Material> material();
-    /// Every material as this renderer's own copy.
-    std::vector<std::shared_ptr<Material>> materials();
+    /// Every material as this renderer's own copy, the copies made on first use.
+    const std::vector<std::shared_ptr<Material>>& materials();
 
     /// Enabled renderers of active objects, in the order they were enabled.
     static const std::vector<MeshRenderer*>& enabledRenderers();

@@ -53,7 +53,7 @@ class LocalMessaging final : public MessagingAnalytics {
     void Deliver();
     void PollInbox();
 
-    std::filesystem::path dataDir_;
+    std::filesystem::path inboxFile_;  // made once: the poll runs every second of play
     LocalMessagingSettings settings_;
     std::unique_ptr<EventLog> log_;
     std::string token_;

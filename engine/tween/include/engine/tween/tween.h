@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <glm/glm.hpp>
 #include <memory>
 
@@ -76,6 +77,8 @@ int Kill(const Material& target);
 int Kill(const GameObject& object);
 /// Tweens running now.
 int ActiveTweens();
+/// Takes the memory for `count` tweens running at once now, so that starting them later takes none.
+void Reserve(std::size_t count);
 /// Drops every tween; for test fixtures.
 void ResetForTests();
 

@@ -73,8 +73,9 @@ class SoundManager {
     void SetSetting(SettingSwitchType type, bool isOn);
     /// The button click.
     void PlayBtnClick();
-    /// Plays the clip at resource path `name` once, on its own object removed after the clip's length,
-    /// unless the sound is off or that sound already has as many voices as it may.
+    /// Plays the clip at resource path `name` once, on an object that goes inactive after the clip's length
+    /// and waits for the next effect, unless the sound is off or that sound already has as many voices as
+    /// it may.
     void PlaySound(const std::string& name);
     /// Loads every effect's clip now (a level being built), so that no sound of play waits for the disk.
     void PreloadEffects();
@@ -106,12 +107,18 @@ class SoundManager {
     const std::shared_ptr<engine::AudioClip>& Clip(const std::string& name);
     float Peak(const std::string& name);
     engine::AudioSource* StartVoice(const std::string& name, float volume, bool loop);
+    /// An idle effect object made ready to sound `name`, or nullptr when there is none.
+    engine::AudioSource* TakeIdleSource(const std::string& name);
+    /// Makes sure finished effects are taken off every frame, not only when the next one starts.
+    void WatchEnds();
     void DropFinishedVoices();
     void Remix();
 
     static std::unique_ptr<SoundManager> instance;
     static inline std::function<void(const std::string&)> startObserver_;
     std::vector<Voice> voices_;
+    std::vector<engine::Handle<engine::AudioSource>> idle_;  // effect objects whose clip has ended
+    std::weak_ptr<int> endsHook_;                            // the frame hook of WatchEnds, while it lives
     std::map<std::string, float> peaks_;
     engine::Handle<engine::AudioSource> music_;
     bool musicWanted_ = false;
