@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "engine/crypto/base64.h"
 #include "engine/crypto/hmac.h"
 #include "engine/crypto/random.h"
+#include "support/temp_dir.h"
 
 namespace crypto = engine::crypto;
 
@@ -169,17 +169,11 @@ class OpensslCliTest : public ::testing::Test {
     void SetUp() override {
         if (std::system("openssl version > /dev/null 2>&1") != 0)
             GTEST_SKIP() << "no openssl command";
-        dir_ = std::filesystem::temp_directory_path() / ("tumbrix-aes-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     // Runs `openssl enc` on `input`; `decrypt` reverses the direction.
     std::string Openssl(const std::string& input, bool decrypt) {
-        const auto in = dir_ / "in";
+        const auto in = dir_.path() / "in";
         std::ofstream(in, std::ios::binary) << input;
         const std::string command = "openssl enc -aes-128-cbc" + std::string(decrypt ? " -d" : "") +
                                     " -base64 -A -K " + crypto::ToHex(kKey) + " -iv " + crypto::ToHex(kIv) +
@@ -196,7 +190,7 @@ class OpensslCliTest : public ::testing::Test {
         return out;
     }
 
-    std::filesystem::path dir_;
+    test_support::TempDir dir_{"tumbrix-aes"};
 };
 
 TEST_F(OpensslCliTest, AgreesInBothDirections) {

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include "engine/physics/register_components.h"
 #include "physics_fixture.h"
 #include "support/error_text.h"
+#include "support/temp_dir.h"
 
 namespace physics_test {
 namespace {
@@ -293,10 +292,8 @@ TEST_F(WorldTest, AWorldCreatedAfterTheObjectsTakesThemIn) {
 
 TEST_F(WorldTest, ContentFilesPlaceBodiesAndCollidersByName) {
     RegisterPhysicsComponents();
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("tumbrix-physics-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const auto file = dir / "Ball.json";
+    const test_support::TempDir dir("tumbrix-physics");
+    const auto file = dir.path() / "Ball.json";
     std::ofstream(file) << R"({"name": "Ball", "components": [
         {"type": "SphereCollider", "radius": 0.14, "center": [0, 0.1, 0], "isTrigger": true,
          "friction": 0.2, "bounciness": 0.5},
@@ -339,7 +336,6 @@ TEST_F(WorldTest, ContentFilesPlaceBodiesAndCollidersByName) {
         error = test_support::ErrorText(loaded);
         EXPECT_NE(error.find(bad.key), std::string::npos) << error;
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(WorldTest, StaticMeshesHoldBallsAsHullsAndAsSurfaces) {

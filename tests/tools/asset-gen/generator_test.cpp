@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -8,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "tools/assetgen/catalog.h"
 
 namespace fs = std::filesystem;
@@ -36,16 +37,15 @@ std::uint32_t Le(const std::vector<std::uint8_t>& b, size_t at, int bytes) {
 class GeneratedContent : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        root_ = fs::temp_directory_path() / ("tumbrix-assetgen-test-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        first_ = GenerateAll(root_ / "first");
+        root_ = std::make_unique<test_support::TempDir>("tumbrix-assetgen-test");
+        first_ = GenerateAll(First());
     }
-    static void TearDownTestSuite() { fs::remove_all(root_); }
+    static void TearDownTestSuite() { root_.reset(); }
 
-    static fs::path First() { return root_ / "first"; }
-    static fs::path Second() { return root_ / "second"; }
+    static fs::path First() { return root_->path() / "first"; }
+    static fs::path Second() { return root_->path() / "second"; }
 
-    static inline fs::path root_;
+    static inline std::unique_ptr<test_support::TempDir> root_;
     static inline GenerateResult first_;
 };
 
@@ -231,7 +231,7 @@ TEST_F(GeneratedContent, TwoRunsGiveTheSameBytes) {
 
 // What a web page makes as it starts: the same sound files, byte for byte, and no picture.
 TEST_F(GeneratedContent, SoundsAloneAreTheSoundsOfAFullRun) {
-    const fs::path sounds = root_ / "sounds";
+    const fs::path sounds = root_->path() / "sounds";
     const GenerateResult result = GenerateSounds(sounds);
     ASSERT_TRUE(result.ok) << result.error;
     int expected = 0;
@@ -252,11 +252,10 @@ TEST_F(GeneratedContent, SoundsAloneAreTheSoundsOfAFullRun) {
 }
 
 TEST(GenerateAll, ReportsAFolderItCannotCreate) {
-    const fs::path blocker =
-        fs::temp_directory_path() / ("tumbrix-assetgen-blocker-" + std::to_string(::getpid()));
+    const test_support::TempDir dir("tumbrix-assetgen-blocker");
+    const fs::path blocker = dir.path() / "blocker";
     std::ofstream(blocker) << "a file where the output folder should be";
     const GenerateResult result = GenerateAll(blocker / "out");
-    fs::remove(blocker);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("cannot create"), std::string::npos) << result.error;
 }
