@@ -43,6 +43,10 @@
 #include "game/startup/game_content.h"
 #include "support/program_runner.h"
 
+#if TUMBRIX_SANITIZED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr int kStacks = 4;
@@ -154,6 +158,24 @@ bool LoadContent(std::shared_ptr<NotingLoader>& noting, std::string& error) {
     return engine::Localization::Load();
 }
 
+// The software GL driver keeps memory past its unloading that the leak checker cannot name; the
+// windowed program runs leave leak checks off for the same reason. The headless cases keep them.
+class DriverLeaksIgnored {
+  public:
+    DriverLeaksIgnored() {
+#if TUMBRIX_SANITIZED
+        __lsan_disable();
+#endif
+    }
+    ~DriverLeaksIgnored() {
+#if TUMBRIX_SANITIZED
+        __lsan_enable();
+#endif
+    }
+    DriverLeaksIgnored(const DriverLeaksIgnored&) = delete;
+    DriverLeaksIgnored& operator=(const DriverLeaksIgnored&) = delete;
+};
+
 // The shipped game in this process, on a fresh data folder, at a stored level.
 class FrameAllocations : public ::testing::Test {
   protected:
@@ -176,6 +198,7 @@ class FrameAllocations : public ::testing::Test {
         SoundManager::SetStartObserver({});
         engine::SetRenderer(nullptr);
         window_.reset();
+        driverLeaks_.reset();
         engine::engine().SetPhysics(nullptr);
         engine::ResetProcessState();
     }
@@ -287,6 +310,7 @@ class FrameAllocations : public ::testing::Test {
     std::shared_ptr<NotingLoader> loader_;
     engine::services::LocalStandIns standIns_;
     engine::PhysicsWorld world_;
+    std::optional<DriverLeaksIgnored> driverLeaks_;
     std::unique_ptr<engine::window::WindowedSession> window_;
     std::unique_ptr<GameHost> host_;
     std::optional<ScriptRunner> play_;
@@ -311,6 +335,7 @@ TEST_F(FrameAllocations, SteadyWindowedFramesAllocateNothing) {
     settings.vsync = false;
     settings.size = {270, 480};
     std::string error;
+    driverLeaks_.emplace();
     window_ = engine::window::WindowedSession::Start(settings, error);
     if (!window_)
         GTEST_SKIP() << "no GL context: " << error;
@@ -348,6 +373,7 @@ TEST_P(PlayThroughTheSolution, AllocatesOnlyWhatIsLeftOnFirstUses) {
         settings.vsync = false;
         settings.size = {270, 480};
         std::string error;
+        driverLeaks_.emplace();
         window_ = engine::window::WindowedSession::Start(settings, error);
         if (!window_)
             GTEST_SKIP() << "no GL context: " << error;
