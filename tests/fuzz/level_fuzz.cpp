@@ -1,32 +1,11 @@
 // The level reader, and what reads a level it let through: the pins, the geometry checks, the template.
-#include <spdlog/spdlog.h>
-
-#include "engine/content/object_file.h"
-#include "engine/content/resources.h"
+#include "content_fuzz.h"
 #include "engine/core/engine.h"
-#include "engine/core/reset.h"
-#include "fuzz_input.h"
 #include "game/gameplay/level_builder.h"
-#include "game/startup/game_content.h"
 #include "tools/levels/lint.h"
 
-namespace {
-
-const std::filesystem::path kContent = std::filesystem::path(TUMBRIX_SOURCE_DIR) / "content";
-
-void FreshEngine() {
-    engine::ResetProcessState();
-    FUZZ_CHECK(engine::content::LoadTagsAndLayers(kContent / "ProjectSettings" / "TagsAndLayers.json"));
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    spdlog::set_level(spdlog::level::off);
-    auto loader = engine::content::Resources::MakeFileLoader(kContent);
-    RegisterGameContent(*loader);
-    engine::content::Resources::SetLoader(loader);
-    FreshEngine();
+    fuzz::UseShippedContent();
     return 0;
 }
 
@@ -47,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(LevelBuilder::Pins(*level).size() <= 100);
     LintLevel(*level);
     FUZZ_CHECK(LevelBuilder::Build(*level) != nullptr);
-    FreshEngine();
+    fuzz::FreshEngine();
     return 0;
 }

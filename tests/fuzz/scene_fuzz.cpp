@@ -1,30 +1,9 @@
 // The scene and template loader: a scene file checked whole, and a template file built.
-#include <spdlog/spdlog.h>
-
-#include "engine/content/object_file.h"
-#include "engine/content/resources.h"
+#include "content_fuzz.h"
 #include "engine/core/engine.h"
-#include "engine/core/reset.h"
-#include "fuzz_input.h"
-#include "game/startup/game_content.h"
-
-namespace {
-
-const std::filesystem::path kContent = std::filesystem::path(TUMBRIX_SOURCE_DIR) / "content";
-
-void FreshEngine() {
-    engine::ResetProcessState();
-    FUZZ_CHECK(engine::content::LoadTagsAndLayers(kContent / "ProjectSettings" / "TagsAndLayers.json"));
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    spdlog::set_level(spdlog::level::off);
-    auto loader = engine::content::Resources::MakeFileLoader(kContent);
-    RegisterGameContent(*loader);
-    engine::content::Resources::SetLoader(loader);
-    FreshEngine();
+    fuzz::UseShippedContent();
     return 0;
 }
 
@@ -46,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     engine::GameObject* root = *loaded;
     FUZZ_CHECK(!root->activeInHierarchy());
-    FreshEngine();
+    fuzz::FreshEngine();
     return 0;
 }
