@@ -442,6 +442,15 @@ void Engine::StartCoroutine(Component& owner, Routine routine) {
     routines_.push_back({owner.id(), routine.Release()});
 }
 
+void Engine::ReserveRoutines(std::size_t count) {
+    routines_.reserve(count);
+    endOfFrameWaits_.reserve(count);
+    resumingNow_.reserve(count);
+    timedWaits_.reserve(count);
+    dueCheckNow_.reserve(count);
+    notDueYet_.reserve(count);
+}
+
 // A short list searched from its end: the routines resumed most are the ones begun last.
 Engine::RoutineRecord* Engine::FindRoutine(void* address) {
     for (std::size_t i = routines_.size(); i-- > 0;) {
@@ -498,7 +507,9 @@ void Engine::Resume(std::coroutine_handle<> handle) {
 void Engine::RunTimedWaits() {
     // The buffers swap rather than move so that their capacity stays for the next frame.
     dueCheckNow_.swap(timedWaits_);
-    for (const TimedWait& w : dueCheckNow_) {
+    // By index: a routine resumed here may reserve room in these lists.
+    for (std::size_t i = 0; i < dueCheckNow_.size(); ++i) {
+        const TimedWait w = dueCheckNow_[i];
         if (w.frame < frameCount_ && time_ + kTimeEpsilon >= w.due) {
             Resume(w.handle);
         } else {
@@ -514,8 +525,9 @@ void Engine::RunTimedWaits() {
 
 void Engine::RunEndOfFrameWaits() {
     resumingNow_.swap(endOfFrameWaits_);
-    for (auto handle : resumingNow_)
-        Resume(handle);
+    // By index: a routine resumed here may reserve room in these lists.
+    for (std::size_t i = 0; i < resumingNow_.size(); ++i)
+        Resume(resumingNow_[i]);
     resumingNow_.clear();
 }
 

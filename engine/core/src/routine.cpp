@@ -19,12 +19,19 @@ std::array<std::vector<void*>, kFrameClasses>& IdleFrames() {
     return *idle;
 }
 
+// The size classes routines have used so far.
+std::array<bool, kFrameClasses>& UsedClasses() {
+    static std::array<bool, kFrameClasses> used{};
+    return used;
+}
+
 }  // namespace
 
 void* Routine::promise_type::operator new(std::size_t size) {
     const std::size_t sizeClass = (size + kFrameClass - 1) / kFrameClass;
     if (sizeClass >= kFrameClasses)
         return ::operator new(size);
+    UsedClasses()[sizeClass] = true;
     std::vector<void*>& idle = IdleFrames()[sizeClass];
     if (idle.empty())
         return ::operator new(sizeClass* kFrameClass);
@@ -45,6 +52,18 @@ void Routine::promise_type::operator delete(void* frame, std::size_t size) noexc
         idle.push_back(frame);
     } catch (const std::bad_alloc&) {
         ::operator delete(frame);
+    }
+}
+
+void Routine::ReserveFrames(std::size_t count, std::size_t largest) {
+    for (std::size_t sizeClass = 0; sizeClass < kFrameClasses && sizeClass * kFrameClass <= largest;
+         ++sizeClass) {
+        if (!UsedClasses()[sizeClass])
+            continue;
+        std::vector<void*>& idle = IdleFrames()[sizeClass];
+        idle.reserve(count);
+        while (idle.size() < count)
+            idle.push_back(::operator new(sizeClass* kFrameClass));
     }
 }
 

@@ -133,4 +133,44 @@ TEST_F(FrameListsTest, AHookAddedByARunningHookRunsInTheSamePass) {
     EXPECT_EQ(calls.back(), "x");
 }
 
+// Waits of both kinds, the first of each pass reserving room in the engine's lists for many more
+// routines as it resumes, the way a level builds itself from a delayed step: the waits behind it in
+// the same pass still resume, each once, in order.
+class Waits : public engine::ComponentOf<Waits> {
+  public:
+    explicit Waits(std::vector<std::string>* journal) : journal_(journal) {}
+    void Begin(int n, bool timed) {
+        for (int i = 0; i < n; ++i)
+            StartCoroutine(Wait(i, timed));
+    }
+
+  private:
+    engine::Routine Wait(int i, bool timed) {
+        if (timed)
+            co_await engine::WaitForSeconds{0.01f};
+        else
+            co_await engine::WaitForEndOfFrame{};
+        if (i == 0)
+            Engine::Instance().ReserveRoutines(Engine::Instance().runningRoutines() + 4096);
+        journal_->push_back((timed ? "timed " : "frame ") + std::to_string(i));
+    }
+    std::vector<std::string>* journal_;
+};
+
+TEST_F(FrameListsTest, ARoutineReservingRoomAsItResumesLeavesTheOthersOfItsPassToResume) {
+    for (const bool timed : {false, true}) {
+        auto* waits = e().CreateGameObject("waits")->AddComponent<Waits>(&journal);
+        waits->Begin(8, timed);
+        Log resumed = Frame();
+        if (timed && resumed.empty())
+            resumed = Frame();
+        const std::string kind = timed ? "timed " : "frame ";
+        Log expected;
+        for (int i = 0; i < 8; ++i)
+            expected.push_back(kind + std::to_string(i));
+        EXPECT_EQ(resumed, expected) << kind;
+        EXPECT_EQ(e().runningRoutines(), 0u);
+    }
+}
+
 }  // namespace

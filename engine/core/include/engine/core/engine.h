@@ -100,6 +100,9 @@ class Engine {
     // Routines.
     void StartCoroutine(Component& owner, Routine routine);
     std::size_t runningRoutines() const { return routines_.size(); }
+    /// Makes room for `count` routines running and waiting at once, so that beginning them takes no
+    /// heap memory for the engine's lists.
+    void ReserveRoutines(std::size_t count);
 
     // Frame hooks, run in registration order within their phase.
     int AddHook(FramePhase phase, std::function<void()> hook);

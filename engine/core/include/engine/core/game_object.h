@@ -68,6 +68,12 @@ class GameObject final : public Object {
         CollectInChildren(out, includeInactive);
         return out;
     }
+    /// The same into `out`, emptied first: a list kept for reuse takes no new memory.
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        out.clear();
+        CollectInChildren(out, includeInactive);
+    }
     template <class T>
     T* GetComponentInParent() const {
         for (const Transform* t = &transform_; t; t = t->parent()) {

@@ -34,6 +34,9 @@ class Routine {
     ~Routine();
 
     bool done() const { return !handle_ || handle_.done(); }
+    /// Keeps `count` frames ready of every size up to `largest` bytes that routines have used so far,
+    /// so that as many of each begun at once take no heap memory.
+    static void ReserveFrames(std::size_t count, std::size_t largest);
     /// Gives up ownership of the coroutine frame (to the engine's runner).
     Handle Release() { return std::exchange(handle_, {}); }
 
