@@ -46,6 +46,17 @@ class PairTable {
         }
     }
 
+    /// Makes room for `entries` entries without growing.
+    void Reserve(std::size_t entries) {
+        std::size_t capacity = 64;
+        while (entries * 4 > capacity * 3)
+            capacity *= 2;
+        if (capacity <= slots_.size())
+            return;
+        old_.reserve(capacity);
+        Rehash(capacity);
+        old_.reserve(capacity);
+    }
     /// Entries in the table.
     std::size_t size() const { return live_; }
 
@@ -67,20 +78,22 @@ class PairTable {
     std::size_t Home(std::uint64_t key) const {
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & Mask();
     }
-    // Also clears the erased marks, which would otherwise lengthen every probe.
+    // Also clears the erased marks, which would otherwise lengthen every probe. The two arrays take
+    // turns, so that a rehash at the same size takes no new memory.
     void Rehash(std::size_t capacity) {
-        std::vector<Slot> old;
-        old.swap(slots_);
-        slots_.resize(capacity < 64 ? 64 : capacity);
+        old_.swap(slots_);
+        slots_.assign(capacity < 64 ? 64 : capacity, Slot{});
         used_ = 0;
         live_ = 0;
-        for (const Slot& slot : old) {
+        for (const Slot& slot : old_) {
             if (slot.key != kEmpty && slot.key != kErased)
                 Insert(slot.key, slot.value);
         }
+        old_.clear();
     }
 
     std::vector<Slot> slots_;
+    std::vector<Slot> old_;
     std::size_t used_ = 0;  // live and erased slots
     std::size_t live_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "engine/physics/physics.h"
 
+#include <algorithm>
+
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "world_impl.h"
@@ -91,6 +93,12 @@ void Physics::queriesHitTriggers(bool hit) {
 void Physics::SyncTransforms() {
     if (WorldImpl* world = CurrentWorld())
         world->SyncTransforms();
+}
+
+void Physics::Reserve(int bodies, int colliders) {
+    if (WorldImpl* world = CurrentWorld())
+        world->Reserve(static_cast<std::size_t>(std::max(bodies, 0)),
+                       static_cast<std::size_t>(std::max(colliders, 0)));
 }
 
 }  // namespace engine

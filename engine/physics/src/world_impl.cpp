@@ -242,7 +242,13 @@ void WorldImpl::Remove(Collider& collider) {
 void WorldImpl::Add(Rigidbody& body) {
     if (body.entry_)
         return;
-    auto entry = std::make_unique<BodyEntry>();
+    std::unique_ptr<BodyEntry> entry;
+    if (spareBodies_.empty()) {
+        entry = std::make_unique<BodyEntry>();
+    } else {
+        entry = std::move(spareBodies_.back());
+        spareBodies_.pop_back();
+    }
     entry->world = this;
     entry->rigidbody = &body;
     entry->object = &body.gameObject();
@@ -253,7 +259,8 @@ void WorldImpl::Add(Rigidbody& body) {
     body.entry_ = entry.get();
     MarkDirty(*entry);
     // Colliders below may now belong to this body.
-    for (Collider* collider : body.gameObject().GetComponentsInChildren<Collider>()) {
+    body.gameObject().GetComponentsInChildren(bodyColliders_);
+    for (Collider* collider : bodyColliders_) {
         if (collider->entry_ && collider->entry_->world == this)
             unresolved_.push_back(collider->entry_);
     }
@@ -487,7 +494,56 @@ void WorldImpl::FreeRemoved() {
         spareColliders_.push_back(std::move(entry));
     }
     removedColliders_.clear();
+    for (auto& entry : removedBodies_) {
+        Recycle(*entry);
+        spareBodies_.push_back(std::move(entry));
+    }
     removedBodies_.clear();
+}
+
+// Cleared for its next body, keeping the memory of its collider lists.
+void WorldImpl::Recycle(BodyEntry& entry) {
+    std::vector<ColliderEntry*> colliders = std::move(entry.colliders);
+    std::vector<ColliderEntry*> mainColliders = std::move(entry.main.colliders);
+    entry = BodyEntry{};
+    colliders.clear();
+    mainColliders.clear();
+    entry.colliders = std::move(colliders);
+    entry.main.colliders = std::move(mainColliders);
+}
+
+void WorldImpl::Reserve(std::size_t moreBodies, std::size_t moreColliders) {
+    const std::size_t bodies = bodies_.size() + moreBodies;
+    const std::size_t colliders = colliders_.size() + moreColliders;
+    colliders_.reserve(colliders);
+    bodies_.reserve(bodies);
+    removedColliders_.reserve(colliders);
+    removedBodies_.reserve(bodies);
+    spareColliders_.reserve(colliders);
+    spareBodies_.reserve(bodies);
+    for (auto* list : {&unresolved_, &resolving_, &dirtyStatics_, &solidScratch_, &triggerScratch_})
+        list->reserve(colliders);
+    dirtyBodies_.reserve(bodies);
+    forced_.reserve(bodies);
+    rebuilding_.reserve(bodies + colliders);
+    bodyColliders_.reserve(colliders);
+    // Besides the colliders to come, each body's may leave and come back in one step.
+    while (spareColliders_.size() < moreColliders + bodies)
+        spareColliders_.push_back(std::make_unique<ColliderEntry>());
+    while (bodies_.size() + removedBodies_.size() + spareBodies_.size() < bodies)
+        spareBodies_.push_back(std::make_unique<BodyEntry>());
+    // A body of one collider (a ball) fills its lists without growing them.
+    for (auto* list : {&removedBodies_, &spareBodies_}) {
+        for (auto& entry : *list) {
+            entry->colliders.reserve(1);
+            entry->main.colliders.reserve(1);
+        }
+    }
+    // Balls in a pile touch six others at most; each contact begins with an event.
+    pairs_.Reserve(colliders * 4);
+    events_.reserve(colliders * 2);
+    rayHits_.reserve(colliders);
+    overlaps_.reserve(colliders);
 }
 
 btRigidBody& WorldImpl::Body(BodyEntry& entry) {

@@ -118,6 +118,7 @@ class WorldImpl {
     void BodyChanged(BodyEntry& entry, bool structural);
     /// Builds everything added or changed since the last call.
     void Flush();
+    void Reserve(std::size_t bodies, std::size_t colliders);
     btRigidBody& Body(BodyEntry& entry);
     /// Adds to the force applied over the next step.
     void AddForce(BodyEntry& entry, const glm::vec3& force);
@@ -180,6 +181,7 @@ class WorldImpl {
     void FillObject(ObjectEntry& object, const std::vector<ColliderEntry*>& colliders,
                     const btTransform& frame, GameObject& frameObject);
     void PlaceFollower(BodyEntry& body);
+    static void Recycle(BodyEntry& entry);
     void WakeBodiesAround(const btCollisionObject& object);
     void FreeRemoved();
     /// Takes the memory the lists can need for what is in the world, so that the steps take none.
@@ -231,6 +233,8 @@ class WorldImpl {
     std::vector<ColliderEntry*> solidScratch_;
     std::vector<ColliderEntry*> triggerScratch_;
     std::vector<std::unique_ptr<ColliderEntry>> spareColliders_;  // freed entries kept for the next Add
+    std::vector<std::unique_ptr<BodyEntry>> spareBodies_;
+    std::vector<Collider*> bodyColliders_;  // the colliders under a body being added
     bool dirty_ = false;
     bool activity_ = false;  // a kinematic moved or a collider left its place since the last event scan
     bool idle_ = true;       // no dynamic body in the world since the last restart

@@ -70,6 +70,10 @@ class Physics {
     static void queriesHitTriggers(bool hit);
     /// Moves colliders whose transforms changed since the last step, so queries see them.
     static void SyncTransforms();
+    /// Makes room for `bodies` rigid bodies and `colliders` colliders more than the world holds now,
+    /// for the touching pairs of them all and the hits of a query among them, so that adding them
+    /// during play takes no heap memory for the world's own records.
+    static void Reserve(int bodies, int colliders);
 };
 
 }  // namespace engine
