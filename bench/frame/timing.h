@@ -43,6 +43,7 @@ class TimedRenderer : public engine::Renderer {
         inner_.Render();
         spent += Clock::now() - start;
     }
+    void PrepareEffects() override { inner_.PrepareEffects(); }
     Clock::duration spent{};
 
   private:

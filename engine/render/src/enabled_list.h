@@ -11,7 +11,12 @@ template <class T>
 struct EnabledList {
     static std::vector<T*>& Get() {
         // Never destroyed: components of an engine that outlives main leave the list during exit.
-        static auto* list = new std::vector<T*>();
+        static auto* list = [] {
+            // Room for the effects of a scene, so that enabling one in play takes no memory.
+            auto* made = new std::vector<T*>();
+            made->reserve(64);
+            return made;
+        }();
         return *list;
     }
     static void Add(T* item) {

@@ -19,6 +19,10 @@ struct TweenState {
     ObjectId owner;               // the game object of a transform or component target
     Handle<GameObject> link;      // an object whose life it shares, if any
     std::function<bool()> alive;  // the target still exists
+    // A target kept by shared ownership (a material) is watched here rather than by `alive`, so that
+    // the function needs no memory of its own.
+    std::weak_ptr<const void> shared;
+    bool watchesShared = false;
     // Sets the value at eased progress p; a transform's tween keeps its ends here rather than in
     // the function, so that the function needs no memory of its own.
     std::function<void(const TweenState&, float)> apply;
@@ -115,7 +119,8 @@ void RunTweenPhase() {
         const std::shared_ptr<TweenState> t = s.tweens[i];
         if (t->killed)
             continue;
-        if (!t->alive() || (t->link.id() != ObjectId{} && !t->link)) {
+        if (!t->alive() || (t->watchesShared && t->shared.expired()) ||
+            (t->link.id() != ObjectId{} && !t->link)) {
             t->killed = true;
             continue;
         }
@@ -302,15 +307,16 @@ Tweener Fade(Graphic& target, float alpha, float duration) {
 Tweener Color(const std::shared_ptr<Material>& target, glm::vec4 to, float duration) {
     if (!target)
         return Tweener();
-    const std::weak_ptr<Material> material = target;
-    const glm::vec4 from = target->color();
-    return Start(
-        target.get(), ObjectId{}, [material] { return !material.expired(); },
-        [material, from, to](const TweenState&, float p) {
-            if (auto m = material.lock())
-                m->SetColor(Lerp(from, to, p));
+    Tweener tweener = Start(
+        target.get(), ObjectId{}, [] { return true; },
+        [](const TweenState& t, float p) {
+            const_cast<Material*>(static_cast<const Material*>(t.target))->SetColor(Lerp(t.from, t.to, p));
         },
-        duration);
+        duration, target->color(), to);
+    TweenState& state = *GetState().tweens.back();
+    state.shared = target;
+    state.watchesShared = true;
+    return tweener;
 }
 
 int Kill(const Transform& target) {

@@ -230,7 +230,8 @@ struct GlRenderer::Impl {
     };
     std::map<std::string, Wrapping, std::less<>> wrappings;
 
-    std::vector<QuadVertex> quads;
+    std::vector<QuadVertex> quads;  // sized for a full buffer once, at start
+    bool prepareEffects = false;
     GLuint quadTexture = 0;
     glm::mat4 quadMatrix{1.0f};
     unsigned quadGeneration = 0;
@@ -445,6 +446,7 @@ bool GlRenderer::Impl::Init(GlProcLoader loader, std::string& error) {
     gl.BindBuffer(GL_ARRAY_BUFFER, quadBuffer);
     gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kMaxQuadVertices * sizeof(QuadVertex)), nullptr,
                   GL_DYNAMIC_DRAW);
+    quads.reserve(kMaxQuadVertices);
     gl.EnableVertexAttribArray(0);
     gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), nullptr);
     gl.EnableVertexAttribArray(1);
@@ -785,6 +787,17 @@ void GlRenderer::Impl::Particles(const glm::mat4& view, const glm::mat4& viewPro
                      {0, 0}, {1, 1}, color, dot);
         }
     }
+    // Asked to prepare with nothing playing: one particle of no colour in the particles' draw state,
+    // which adds nothing to the frame.
+    if (prepareEffects && !begun) {
+        BeginQuads(viewProjection);
+        gl.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+        begun = true;
+        const glm::vec3 at = glm::vec3(cameraToWorld[3]) - glm::normalize(glm::vec3(cameraToWorld[2]));
+        PushQuad({at - right - up, at + right - up, at + right + up, at - right + up}, {0, 0}, {1, 1},
+                 glm::vec4(0.0f), dot);
+    }
+    prepareEffects = false;
     if (begun) {
         FlushQuads();
         gl.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -947,6 +960,10 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(GlProcLoader loader, std::string&
 
 void GlRenderer::Render() {
     impl_->Frame();
+}
+
+void GlRenderer::PrepareEffects() {
+    impl_->prepareEffects = true;
 }
 
 void GlRenderer::SetDrawable(glm::ivec2 drawablePixels) {

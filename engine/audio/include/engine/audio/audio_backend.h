@@ -21,6 +21,8 @@ class AudioBackend {
     /// Readies `clip` for playing (converted to the device's format, say), so that its first Play
     /// does no such work.
     virtual void Prepare(const AudioClip&) {}
+    /// Makes room for `voices` voices sounding at once, so that starting them takes no heap memory.
+    virtual void Reserve(std::size_t) {}
 };
 
 /// The backend of headless runs: plays nothing, but keeps each voice for its clip's length in
@@ -30,6 +32,7 @@ class SilentAudioBackend : public AudioBackend {
     std::uint64_t Play(const AudioClip& clip, float volume, bool loop) override;
     void SetVolume(std::uint64_t voice, float volume) override;
     void Stop(std::uint64_t voice) override;
+    void Reserve(std::size_t voices) override { voices_.reserve(voices); }
 
     /// Voices whose clip is still sounding at the current game time.
     int playingVoices() const;

@@ -42,6 +42,7 @@ class GlRenderer : public Renderer {
 
     /// Draws the current frame into the back buffer.
     void Render() override;
+    void PrepareEffects() override;
     /// The drawable's size in pixels and how the canvas sits in it; call when the window changes.
     void SetDrawable(glm::ivec2 drawablePixels);
     /// Drawn above everything until replaced; empty for none.

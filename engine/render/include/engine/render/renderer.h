@@ -11,6 +11,9 @@ class Renderer {
     virtual ~Renderer() = default;
     /// Called once per frame in the Render phase.
     virtual void Render() = 0;
+    /// Readies, on the next frame it draws, what drawing effects will need (a software driver
+    /// compiles each new draw state on first use), so that the first frame showing one does none of it.
+    virtual void PrepareEffects() {}
 };
 
 /// What a frame would have drawn.
