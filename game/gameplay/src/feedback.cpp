@@ -20,6 +20,11 @@ void CameraShake::Shake(engine::Camera& camera) {
     shake->elapsed = 0.0f;
 }
 
+void CameraShake::Prepare(engine::Camera& camera) {
+    if (!camera.gameObject().GetComponent<CameraShake>())
+        camera.gameObject().AddComponent<CameraShake>();
+}
+
 void CameraShake::Update() {
     if (elapsed >= DURATION)
         return;

@@ -15,11 +15,13 @@
 #include "engine/prefs/player_prefs.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/event_system.h"
 #include "game/backend/nimbo_event_call.h"
 #include "game/gameplay/bomb_collision.h"
 #include "game/gameplay/bomb_explorer_manager.h"
+#include "game/gameplay/feedback.h"
 #include "game/gameplay/game_zone.h"
 #include "game/gameplay/pin_shape.h"
 #include "game/gameplay/sensors.h"
@@ -224,9 +226,15 @@ void GameManager::CreateLevelObj() {
     }
     // What play can need is loaded now rather than on the frame that first needs it.
     SoundManager::GetInstance().PreloadEffects();
+    if (engine::Renderer* renderer = engine::CurrentRenderer())
+        renderer->PrepareEffects();
     const auto bombs = level->GetComponentsInChildren<BombCollision>(true);
     PoolUtils::GetInstance().Prewarm(AssetsType::GameObject_BombSmoke, static_cast<int>(bombs.size()));
     BombExplorerManager::GetInstance().UsingGos.reserve(bombs.size());
+    bombingGoIsInBox.reserve(bombs.size());
+    bombingAndExplorerType.reserve(bombs.size());
+    if (engine::Camera* camera = engine::Camera::main(); camera && !bombs.empty())
+        CameraShake::Prepare(*camera);
     for (BombCollision* bomb : bombs) {
         // A bomb tints its own materials as it fires; they are copied now rather than then.
         engine::GameObject* fired = bomb->selfGo ? bomb->selfGo.get() : &bomb->gameObject();
@@ -249,9 +257,7 @@ void GameManager::CreateLevelObj() {
 void GameManager::DelayFrameCreateSphere() {
     SphereInBoxCount = SphereEndCount = SphereTotalCount = 0;
     CreateSphere();
-    // Every ball may pulse at once as a pour turns them; the bombs, pins and bar add a few tweens more.
-    constexpr int kTweensBesideBalls = 32;
-    engine::tween::Reserve(static_cast<std::size_t>(SphereTotalCount + kTweensBesideBalls));
+    ReserveForPlay();
     const int pass = nowLevelConfig ? nowLevelConfig->PassLevelCount : -1;
     if (pass == -1) {
         PassLevelSphereCount = SphereTotalCount;
@@ -261,6 +267,29 @@ void GameManager::DelayFrameCreateSphere() {
         LoseFailureSphereCount = SphereTotalCount - pass >= 2 ? SphereTotalCount - pass : 1;
     }
     gameState = GameState::Gaming;
+}
+
+// What play can need is made now, sized to the level: the balls its splits add, and for every ball
+// at once a pulse, a one-frame wait as a blast blows it out and its contacts.
+void GameManager::ReserveForPlay() {
+    int splitting = 0;
+    if (nowLevelConfig) {
+        for (const LevelSphereConfig& group : nowLevelConfig->SphereConfigs)
+            splitting += group.canSplit ? group.RowCount * group.ColumnCount : 0;
+    }
+    const int children = splitting * GameZone::SPHERE_SPLIT_COUNT;
+    PoolUtils::GetInstance().Prewarm(AssetsType::GameObject_Sphere, children);
+    usingSpheres.reserve(usingSpheres.size() + static_cast<std::size_t>(children));
+    engine::Physics::Reserve(children, children);
+    const auto balls = static_cast<std::size_t>(SphereTotalCount + children);
+    // The bombs, pins, bar, smoke, fireworks and screens add a few more of each.
+    constexpr std::size_t kBesideBalls = 32;
+    engine::tween::Reserve(balls + kBesideBalls);
+    engine::engine().ReserveRoutines(engine::engine().runningRoutines() + balls + kBesideBalls);
+    // The scheduler's routines are small; larger ones (requests) are not begun by play.
+    constexpr std::size_t kSchedulerFrameBytes = 256;
+    engine::Routine::ReserveFrames(balls + kBesideBalls, kSchedulerFrameBytes);
+    engine::ReserveActions(balls + kBesideBalls);
 }
 
 void GameManager::Clear() {

@@ -40,10 +40,11 @@ void CoroutineUtils::RunLoop() {
 }
 
 const engine::WaitForSeconds& CoroutineUtils::TimedWait(float seconds) {
-    auto it = WaitForSecondsDic.find(seconds);
-    if (it == WaitForSecondsDic.end())
-        it = WaitForSecondsDic.emplace(seconds, engine::WaitForSeconds{seconds}).first;
-    return it->second;
+    for (const auto& [duration, wait] : WaitForSecondsDic) {
+        if (duration == seconds)
+            return wait;
+    }
+    return WaitForSecondsDic.emplace_back(seconds, engine::WaitForSeconds{seconds}).second;
 }
 
 void CoroutineUtils::DelayFrame(int count, engine::Action callback) {

@@ -165,6 +165,7 @@ void SoundManager::PreloadEffects() {
             engine::Audio::backend().Prepare(*clip);
     }
     // Every effect voice gets its object now, so that the sounds of play make none.
+    engine::Audio::backend().Reserve(MAX_EFFECT_VOICES + 1);
     voices_.reserve(MAX_EFFECT_VOICES + 1);
     idle_.reserve(MAX_EFFECT_VOICES);
     std::erase_if(idle_, [](const engine::Handle<engine::AudioSource>& source) { return !source; });

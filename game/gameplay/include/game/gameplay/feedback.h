@@ -19,6 +19,8 @@ class CameraShake : public engine::ComponentOf<CameraShake> {
 
     /// Starts a shake of `camera` (a shake already running starts over from where the camera rests).
     static void Shake(engine::Camera& camera);
+    /// Gives `camera` its shake at rest ahead of the first blast, so that shaking makes nothing.
+    static void Prepare(engine::Camera& camera);
 
     void Update() override;
     void OnDisable() override;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <glm/glm.hpp>
+#include <iterator>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -19,11 +23,59 @@ class ParticleSystem;
 
 class SphereCtrls;
 
-/// Orders object identities so they can key maps.
-struct ObjectIdLess {
-    bool operator()(engine::ObjectId a, engine::ObjectId b) const {
-        return a.index != b.index ? a.index < b.index : a.generation < b.generation;
+/// A map from object identity to a value in flat storage, reserved when a level is built, so that an
+/// entry added during play (a bomb going off) takes no memory.
+template <class V>
+class ObjectIdMap {
+  public:
+    using Entries = std::vector<std::pair<engine::ObjectId, V>>;
+    using iterator = typename Entries::iterator;
+    using const_iterator = typename Entries::const_iterator;
+
+    void reserve(std::size_t count) { entries_.reserve(count); }
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
+    void clear() { entries_.clear(); }
+    iterator find(engine::ObjectId id) {
+        return std::find_if(entries_.begin(), entries_.end(), [id](const auto& e) { return e.first == id; });
     }
+    const_iterator find(engine::ObjectId id) const {
+        return std::find_if(entries_.begin(), entries_.end(), [id](const auto& e) { return e.first == id; });
+    }
+    /// The value for `id`, added as V{} when there is none.
+    V& operator[](engine::ObjectId id) {
+        auto it = find(id);
+        return it != end() ? it->second : entries_.emplace_back(id, V{}).second;
+    }
+    /// Adds (`id`, `value`) unless `id` has an entry; the entry, and whether it was added.
+    std::pair<iterator, bool> emplace(engine::ObjectId id, V value) {
+        if (auto it = find(id); it != end())
+            return {it, false};
+        entries_.emplace_back(id, std::move(value));
+        return {std::prev(entries_.end()), true};
+    }
+    /// The value for `id`, which must have an entry.
+    const V& at(engine::ObjectId id) const {
+        auto it = find(id);
+        if (it == end())
+            throw std::out_of_range("ObjectIdMap::at: no entry");
+        return it->second;
+    }
+    /// Removes the entry for `id`, if any; the number removed.
+    std::size_t erase(engine::ObjectId id) {
+        auto it = find(id);
+        if (it == end())
+            return 0;
+        entries_.erase(it);
+        return 1;
+    }
+
+  private:
+    Entries entries_;
 };
 
 /// The session controller of the game scene: builds levels, counts balls, decides the ending.
@@ -113,9 +165,9 @@ class GameManager : public engine::ComponentOf<GameManager> {
     /// Seconds of slide each tapped pin has left.
     std::vector<float> pinsCanMove;
     /// Bombs going off, and whether each went off in the cup's neck.
-    std::map<engine::ObjectId, bool, ObjectIdLess> bombingGoIsInBox;
+    ObjectIdMap<bool> bombingGoIsInBox;
     /// Blast kind of each bomb going off.
-    std::map<engine::ObjectId, BombExplorerType, ObjectIdLess> bombingAndExplorerType;
+    ObjectIdMap<BombExplorerType> bombingAndExplorerType;
     /// The grey-ball smoke is shown.
     bool noCompleteDropSmokeShowing = false;
     /// Transform of noCompleteDropSmoke.
@@ -213,6 +265,7 @@ class GameManager : public engine::ComponentOf<GameManager> {
 
   private:
     void Explode(GameObjectRef bombGo);
+    void ReserveForPlay();
     void StartHandLoop(engine::GameObject& hand);
 
     static GameManager* instance_;

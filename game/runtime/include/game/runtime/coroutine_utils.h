@@ -1,6 +1,7 @@
 #pragma once
 
-#include <map>
+#include <deque>
+#include <utility>
 #include <vector>
 
 #include "engine/core/action.h"
@@ -38,7 +39,9 @@ class CoroutineUtils : public engine::ComponentOf<CoroutineUtils> {
     void OnDestroy() override;
 
     engine::WaitForEndOfFrame WaitForEndOfFrame;
-    std::map<float, engine::WaitForSeconds> WaitForSecondsDic;
+    /// One timed wait per duration. A deque keeps a wait in place while routines hold it, and its
+    /// first block holds the few durations the game uses without growing.
+    std::deque<std::pair<float, engine::WaitForSeconds>> WaitForSecondsDic;
     std::vector<engine::Action> loop;
 
   private:
