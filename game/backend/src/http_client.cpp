@@ -130,7 +130,9 @@ engine::Routine HTTPClient::PostRequest(std::string url, std::string jsonString,
                                         Callback callback) {
     if (url.empty()) {
         co_await engine::WaitForEndOfFrame{};
-        callback(false, "not sent: the server's host is not configured");
+        // An event post has no one to tell; its message is not even made.
+        if (callback)
+            callback(false, "not sent: the server's host is not configured");
         co_return;
     }
     engine::net::Request request;
