@@ -1,27 +1,35 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "support/allocation_count.h"
 
 namespace bench {
 
-// Heap allocations made through operator new by this program since it started, and their bytes.
-std::uint64_t AllocationCount();
-std::uint64_t AllocatedBytes();
-
-// Allocations of a run of frames: the total, and how many frames made any.
+// Heap allocations of a run of frames through operator new: the program's (the total, and how many
+// frames made any), the GL driver's own, and those of the facade's event fan-out, kept apart.
 class FrameAllocations {
   public:
-    void BeginFrame() { before_ = AllocationCount(); }
-    void EndFrame() {
-        const std::uint64_t made = AllocationCount() - before_;
-        total += made;
-        framesAllocating += made > 0 ? 1 : 0;
+    void BeginFrame() { count_.emplace("SDKManager8LogEvent"); }
+    // Adds the frame's allocations unless `counted` is false.
+    void EndFrame(bool counted = true) {
+        const test_support::AllocationTally made = count_->Take();
+        count_.reset();
+        if (!counted)
+            return;
+        total += static_cast<std::uint64_t>(made.program);
+        driver += static_cast<std::uint64_t>(made.driver);
+        eventFanOut += static_cast<std::uint64_t>(made.apart);
+        framesAllocating += made.program > 0 ? 1 : 0;
     }
     std::uint64_t total = 0;
     std::uint64_t framesAllocating = 0;
+    std::uint64_t driver = 0;
+    std::uint64_t eventFanOut = 0;
 
   private:
-    std::uint64_t before_ = 0;
+    std::optional<test_support::AllocationCount> count_;
 };
 
 }  // namespace bench

@@ -8,8 +8,8 @@
 // Each iteration is one frame of 1/60 s, timed until GL has finished drawing it; the run covers 300
 // frames (the pile falls and settles). Counters, means per frame: physics_us (the fixed steps),
 // render_us (drawing, presenting and finishing), logic_us (the rest of the frame: input, updates,
-// scheduler, tweens, UI walk), draw_calls, allocs_per_frame (heap allocations through operator
-// new; window system and GL driver memory aside).
+// scheduler, tweens, UI walk), draw_calls, allocs_per_frame (the program's heap allocations through
+// operator new), driver_allocs_per_frame (the GL driver's own).
 // TUMBRIX_BENCH_SCREENSHOT=FILE writes the windowed run's last frame as a PNG.
 
 #include <benchmark/benchmark.h>
@@ -159,6 +159,8 @@ void RunFrames(benchmark::State& state, engine::Renderer& renderer, engine::wind
     state.counters["awake"] = world.awakeBodyCount();
     state.counters["allocs_per_frame"] =
         static_cast<double>(allocations.total) / static_cast<double>(state.iterations());
+    state.counters["driver_allocs_per_frame"] =
+        static_cast<double>(allocations.driver) / static_cast<double>(state.iterations());
 
     if (const char* shot = std::getenv("TUMBRIX_BENCH_SCREENSHOT"); shot && gl) {
         std::string error;

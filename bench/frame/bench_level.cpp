@@ -15,9 +15,12 @@
 // work); cpu_us, CPU time of all threads (the rasteriser's too: what a loaded machine's wall time
 // hides); p95_us, the frame time 95 % of the frames stay within; rss_growth_mb, resident memory
 // gained over the run (frames piling up unfinished would show here); balls; won (1 once the
-// solution has won the level); allocs_per_frame, heap allocations through operator new per frame
-// (window system and GL driver memory aside), and alloc_frames, the frames that made any: zero
-// once a level is warm. Level 10 taps its bomb first, so that its frames hold a blast.
+// solution has won the level); allocs_per_frame, the program's heap allocations through operator
+// new per frame of the level in play once it is warm (from its tenth frame to the one before the
+// result screen opens), and alloc_frames, the frames that made any: zero;
+// driver_allocs_per_frame, the GL driver's own in those frames (told apart by their call stacks);
+// event_allocs, those of the facade's event fan-out (a tenth level's win). Level 10 taps its bomb
+// first, so that its frames hold a blast.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -47,7 +50,9 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/localization.h"
 #include "engine/window/windowed_session.h"
+#include "game/gameplay/game_manager.h"
 #include "game/profile/keys_helper.h"
+#include "game/runtime/sound_manager.h"
 #include "game/startup/game_content.h"
 #include "timing.h"
 
@@ -93,6 +98,16 @@ bool PlayUntilDone(ScriptRunner& runner, GameHost& host, engine::window::Windowe
     if (!runner.finished())
         error = "the script did not finish in " + std::to_string(limit) + " frames";
     return runner.finished();
+}
+
+// Frames of play before a level counts as warm: its first contacts and Starts have been.
+constexpr int kWarmFrames = 10;
+
+// The level is being played, or has ended and the result screen has not opened yet.
+bool LevelInPlay() {
+    const GameManager* manager = GameManager::Instance();
+    return manager && (manager->gameState == GameState::Gaming ||
+                       (manager->gameState == GameState::End && !manager->UIResultShowing));
 }
 
 // The window's size for a case's width argument: portrait, 9:16.
@@ -154,6 +169,8 @@ void RunLevel(benchmark::State& state, std::optional<bench::Display> display) {
     }
 
     GameHost host(standIns);
+    // The runner's own notes of the sounds are not the game's frame.
+    SoundManager::SetStartObserver({});
     ScriptRunner start(
         ParseScript("wait-until home 60\nclick UIHome/Bg\nwait-until gaming\n", "start").actions, "start",
         host);
@@ -172,13 +189,17 @@ void RunLevel(benchmark::State& state, std::optional<bench::Display> display) {
     const auto cpuBefore = bench::ProcessCpu();
     bench::FrameAllocations allocations;
     auto& e = engine::engine();
+    int frame = 0;
     for (auto _ : state) {
         const auto begin = Clock::now();
         if (window)
             window->BeginFrame();
-        allocations.BeginFrame();
+        const bool warm = frame++ >= kWarmFrames && LevelInPlay();
+        if (warm)
+            allocations.BeginFrame();
         e.RunFrame(kFrame);
-        allocations.EndFrame();
+        if (warm)
+            allocations.EndFrame(LevelInPlay());
         host.Observe(e.time());
         if (!play.finished() && !play.Step(e.time()))
             state.SkipWithError(play.error().c_str());
@@ -201,6 +222,8 @@ void RunLevel(benchmark::State& state, std::optional<bench::Display> display) {
     state.counters["balls"] = static_cast<double>(world.dynamicBodyCount());
     state.counters["allocs_per_frame"] = static_cast<double>(allocations.total) / n;
     state.counters["alloc_frames"] = static_cast<double>(allocations.framesAllocating);
+    state.counters["driver_allocs_per_frame"] = static_cast<double>(allocations.driver) / n;
+    state.counters["event_allocs"] = static_cast<double>(allocations.eventFanOut);
     // The solution must have won the level, or the frames measured are not the ones meant.
     state.counters["won"] = nlohmann::json::parse(host.ReportJson())["levelsWon"].get<double>();
 
@@ -223,6 +246,7 @@ void BM_LevelWindowed(benchmark::State& state) {
 BENCHMARK(BM_LevelWindowed)
     ->Args({32, 540})
     ->Args({32, 1080})
+    ->Args({10, 540})
     ->Iterations(kFrames)
     ->Unit(benchmark::kMicrosecond);
 

@@ -1,19 +1,14 @@
-// Once a level is warm, a steady frame of the game allocates nothing on the heap, headless or drawn
-// in a window, and play reads nothing from the content, a bomb's blast included. Every operator new
-// of this program is counted; the first few allocations of a counted frame keep their call stacks
-// for the failure message.
+// Once a level is warm, no frame of the game allocates on the heap, headless or drawn in a window,
+// its blasts, splits and win included, and play reads nothing from the content. Every operator new
+// of this program is counted (support/allocation_count.h), the GL driver's own apart; the first few
+// allocations of a counted frame keep their call stacks for the failure message.
 
-#include <execinfo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <new>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -41,6 +36,7 @@
 #include "game/runtime/plexo_assets.h"
 #include "game/runtime/sound_manager.h"
 #include "game/startup/game_content.h"
+#include "support/allocation_count.h"
 #include "support/program_runner.h"
 
 #if TUMBRIX_SANITIZED
@@ -49,77 +45,13 @@
 
 namespace {
 
-constexpr int kStacks = 4;
-constexpr int kDepth = 24;
-
-struct Stack {
-    std::array<void*, kDepth> frames{};
-    int depth = 0;
-    std::size_t bytes = 0;
-};
-
-std::atomic<bool> gCounting{false};
-std::atomic<long> gCount{0};
-std::array<Stack, kStacks> gStacks;
-thread_local bool tInside = false;
-
-void Note(std::size_t bytes) {
-    if (!gCounting.load(std::memory_order_relaxed) || tInside)
-        return;
-    tInside = true;
-    const long n = gCount.fetch_add(1);
-    if (n < kStacks) {
-        Stack& s = gStacks[static_cast<std::size_t>(n)];
-        s.depth = backtrace(s.frames.data(), kDepth);
-        s.bytes = bytes;
-    }
-    tInside = false;
-}
-
-void* Allocate(std::size_t bytes) {
-    Note(bytes);
-    if (void* p = std::malloc(bytes ? bytes : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t bytes, std::align_val_t align) {
-    Note(bytes);
-    const auto a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (bytes + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-
-// Counts the allocations made on this thread (the main one) between its construction and Take.
-class AllocationCount {
-  public:
-    AllocationCount() {
-        gCount = 0;
-        gCounting = true;
-    }
-    ~AllocationCount() { gCounting = false; }
-    long Take() {
-        gCounting = false;
-        return gCount.load();
-    }
-};
-
-// Where the first allocations of the counted frames came from, one symbolised stack each.
-std::string Stacks(long count) {
-    std::ostringstream out;
-    for (long i = 0; i < std::min<long>(count, kStacks); ++i) {
-        const Stack& s = gStacks[static_cast<std::size_t>(i)];
-        out << "allocation of " << s.bytes << " bytes:\n";
-        char** names = backtrace_symbols(s.frames.data(), s.depth);
-        for (int f = 1; f < s.depth; ++f)
-            out << "  " << (names ? names[f] : "?") << "\n";
-        std::free(names);
-    }
-    return out.str();
-}
+using test_support::AllocationCount;
+using test_support::AllocationTally;
+using test_support::CountedStacks;
 
 constexpr float kFrame = 1.0f / 60.0f;
+// The facade's event fan-out, SDKManager::LogEvent, as the linker names it.
+constexpr const char* kEventFanOut = "SDKManager8LogEvent";
 // Frames of play before counting starts: the level's first contacts and Starts have been.
 constexpr int kWarmFrames = 10;
 
@@ -180,9 +112,6 @@ class DriverLeaksIgnored {
 class FrameAllocations : public ::testing::Test {
   protected:
     void SetUp() override {
-        // The stack walker loads its unwinder on first use; that must not land in a count.
-        std::array<void*, 4> frames{};
-        backtrace(frames.data(), 4);
         engine::ResetProcessState();
         engine::platform::Application::SetPersistentDataPath(dir_.path());
         engine::PlayerPrefs::Open(dir_.path());
@@ -201,6 +130,24 @@ class FrameAllocations : public ::testing::Test {
         driverLeaks_.reset();
         engine::engine().SetPhysics(nullptr);
         engine::ResetProcessState();
+    }
+
+    // Opens the game's window on SDL's offscreen driver; false when no GL context can be made.
+    bool OpenWindow() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        unsetenv("TUMBRIX_WINDOW_SIZE");
+        engine::window::WindowSettings settings;
+        settings.vsync = false;
+        settings.size = {270, 480};
+        std::string error;
+        driverLeaks_.emplace();
+        window_ = engine::window::WindowedSession::Start(settings, error);
+        if (!window_)
+            return false;
+        window_->SetAdNetwork(standIns_.ads.get());
+        window_->SetTargetFrameRate(0);
+        return true;
     }
 
     // Opens the game at `level` and plays until the level is in play; false with a failure noted.
@@ -246,57 +193,73 @@ class FrameAllocations : public ::testing::Test {
         for (int i = 0; i < frames; ++i) {
             AllocationCount count;
             Frame();
-            const long n = count.Take();
-            ASSERT_EQ(n, 0) << what << ", frame " << i << " of play: " << n << " allocations\n" << Stacks(n);
+            const AllocationTally n = count.Take();
+            ASSERT_EQ(n.program + n.driver, 0) << what << ", frame " << i << " of play: " << n.program
+                                               << " allocations, " << n.driver << " of them the GL driver's\n"
+                                               << CountedStacks();
             PlayStep();
             if (HasFatalFailure())
                 return;
         }
     }
 
-    // What a play-through of a level's solution allocated, frame by frame, up to the frame that ends it.
+    // What a play-through of a level's solution allocated, frame by frame, from the end of the
+    // warm-up to the frame the result screen opens on.
     struct PlayThrough {
         int played = 0;
-        int allocatingFrames = 0;
-        long allocations = 0;
-        long endFrameAllocations = 0;  // the frame the level is won on
-        std::string frames;            // " frame:count" for each frame that allocated
+        bool won = false;
+        AllocationTally total;
+        std::string programFrames;  // " frame:count" for each frame on which the program allocated
+        std::string driverFrames;   // the same for the GL driver
         long mostInAFrame = 0;
-        std::string stacks;  // where the frame that allocated most did
+        std::string stacks;  // where the frame on which the program allocated most did
 
         std::string Describe() const {
-            return std::to_string(allocations) + " allocations on " + std::to_string(allocatingFrames) +
-                   " of " + std::to_string(played) + " frames (frame:count)" + frames + "\n" + stacks;
+            return std::to_string(total.program) + " allocations (" + std::to_string(total.programBytes) +
+                   " bytes) in " + std::to_string(played) + " frames, at (frame:count)" + programFrames +
+                   "; the GL driver's: " + std::to_string(total.driver) + ", at" + driverFrames +
+                   "; the event fan-out's: " + std::to_string(total.apart) + "\n" + stacks;
         }
     };
 
-    // Plays the level's solution to its win, counting every frame's allocations.
+    // Plays the level's solution to its win and on until the result screen opens, counting every
+    // frame's allocations; the frame that opens the result screen belongs to the next screen, not
+    // to the level, and is not counted. What the facade's event fan-out allocates is counted apart:
+    // a tenth level's win raises an event whose record is written as JSON text owned by its post
+    // (made at once, so that later changes to the record leave it alone) and queued for sending,
+    // and which the social and messaging stand-ins log as JSON lines. Making those allocate
+    // nothing would take a request that borrows its body and stand-ins that write into kept
+    // buffers, a rework of the request layer and of the stand-ins, not of the frame.
     void PlaySolutionCounting(PlayThrough& out) {
         constexpr int kMaxFrames = 60 * 60;
-        std::ostringstream frames;
-        for (; out.played < kMaxFrames && GameManager::Instance() &&
-               GameManager::Instance()->gameState == GameState::Gaming;
-             ++out.played) {
-            AllocationCount count;
+        std::ostringstream programFrames, driverFrames;
+        auto playing = [] {
+            const GameManager* manager = GameManager::Instance();
+            return manager && (manager->gameState == GameState::Gaming ||
+                               (manager->gameState == GameState::End && !manager->UIResultShowing));
+        };
+        for (; out.played < kMaxFrames && playing(); ++out.played) {
+            AllocationCount count(kEventFanOut);
             Frame();
-            const long n = count.Take();
-            if (GameManager::Instance() && GameManager::Instance()->gameState != GameState::Gaming) {
-                out.endFrameAllocations = n;
-            } else if (n > 0) {
-                if (n > out.mostInAFrame) {
-                    out.mostInAFrame = n;
-                    out.stacks = Stacks(n);
-                }
-                frames << " " << out.played << ":" << n;
-                ++out.allocatingFrames;
-                out.allocations += n;
+            const AllocationTally n = count.Take();
+            if (!playing())
+                break;
+            out.won = out.won || GameManager::Instance()->gameState == GameState::End;
+            if (n.program > 0)
+                programFrames << " " << out.played << ":" << n.program;
+            if (n.driver > 0)
+                driverFrames << " " << out.played << ":" << n.driver;
+            if (n.program > out.mostInAFrame) {
+                out.mostInAFrame = n.program;
+                out.stacks = CountedStacks();
             }
+            out.total += n;
             ASSERT_NO_FATAL_FAILURE(PlayStep());
         }
-        out.frames = frames.str();
+        out.programFrames = programFrames.str();
+        out.driverFrames = driverFrames.str();
         ASSERT_NE(GameManager::Instance(), nullptr);
-        ASSERT_EQ(GameManager::Instance()->gameState, GameState::End) << "the solution did not win";
-        ASSERT_GT(out.endFrameAllocations, 0) << "the win's frame was not seen";
+        ASSERT_TRUE(out.won && GameManager::Instance()->isWin) << "the solution did not win";
     }
 
     void Warm() {
@@ -328,71 +291,55 @@ TEST_F(FrameAllocations, SteadyHeadlessFramesAllocateNothing) {
 
 // The same game drawn in a window on SDL's offscreen driver: meshes, balls, the canvas and its texts.
 TEST_F(FrameAllocations, SteadyWindowedFramesAllocateNothing) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    unsetenv("TUMBRIX_WINDOW_SIZE");
-    engine::window::WindowSettings settings;
-    settings.vsync = false;
-    settings.size = {270, 480};
-    std::string error;
-    driverLeaks_.emplace();
-    window_ = engine::window::WindowedSession::Start(settings, error);
-    if (!window_)
-        GTEST_SKIP() << "no GL context: " << error;
-    window_->SetAdNetwork(standIns_.ads.get());
-    window_->SetTargetFrameRate(0);
+    if (!OpenWindow())
+        GTEST_SKIP() << "no GL context";
     ASSERT_NO_FATAL_FAILURE(StartLevel(10));
     ASSERT_NO_FATAL_FAILURE(Warm());
     ASSERT_NO_FATAL_FAILURE(ExpectNoAllocations(kSteadyFrames, "windowed"));
 }
 
-// Level 10 played through its solution, its blast and its colour pops included. What still allocates,
-// each on a first blast or a first pour: the blast's map entries, its scale tween's completion and the
-// smoke's delay (an action's state, a routine frame of a new size), the camera shake's component, and
-// the lists of routines, timed waits and touching pairs growing to their peak; in a window, also the
-// software GL driver on the first draw of the smoke's particles (about 120). The frame the level is won
-// on sends the win's events, built as JSON, and is not counted. The ceilings are what that leaves, so
-// that any new allocation in play fails.
+// Shipped levels played through their stored solutions, from a warm level to the result screen:
+// their pours, colour pops, splits on spikes and blasts, and the win with its events. Level 10 taps
+// its bomb first and its win is a tenth level's; 32 pours the most balls; 58 splits balls on its
+// spikes; 25 sets off both its bombs. Nothing of the program may allocate, and neither may the GL
+// driver on its own: the software rasteriser compiles each new draw state on first use, and the
+// level's build has the effects' drawn once.
 struct PlayThroughCase {
-    const char* name;
+    int level;
     bool windowed;
-    int allocatingFrames;
-    long allocations;
 };
+
+void PrintTo(const PlayThroughCase& c, std::ostream* out) {
+    *out << (c.windowed ? "windowed" : "headless") << " level " << c.level;
+}
 
 class PlayThroughTheSolution : public FrameAllocations,
                                public ::testing::WithParamInterface<PlayThroughCase> {};
 
-TEST_P(PlayThroughTheSolution, AllocatesOnlyWhatIsLeftOnFirstUses) {
+TEST_P(PlayThroughTheSolution, AllocatesNothing) {
     const PlayThroughCase& c = GetParam();
-    if (c.windowed) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        unsetenv("TUMBRIX_WINDOW_SIZE");
-        engine::window::WindowSettings settings;
-        settings.vsync = false;
-        settings.size = {270, 480};
-        std::string error;
-        driverLeaks_.emplace();
-        window_ = engine::window::WindowedSession::Start(settings, error);
-        if (!window_)
-            GTEST_SKIP() << "no GL context: " << error;
-        window_->SetAdNetwork(standIns_.ads.get());
-        window_->SetTargetFrameRate(0);
-    }
-    ASSERT_NO_FATAL_FAILURE(StartLevel(10));
+    if (c.windowed && !OpenWindow())
+        GTEST_SKIP() << "no GL context";
+    ASSERT_NO_FATAL_FAILURE(StartLevel(c.level));
     ASSERT_NO_FATAL_FAILURE(Warm());
     PlayThrough play;
     ASSERT_NO_FATAL_FAILURE(PlaySolutionCounting(play));
-    EXPECT_LE(play.allocatingFrames, c.allocatingFrames) << c.name << ": " << play.Describe();
-    EXPECT_LE(play.allocations, c.allocations) << c.name << ": " << play.Describe();
+    EXPECT_EQ(play.total.program, 0) << play.Describe();
+    EXPECT_EQ(play.total.driver, 0) << "a draw state the level's build did not prepare: " << play.Describe();
+    RecordProperty("driver_allocations", static_cast<int>(play.total.driver));
+    RecordProperty("event_fan_out_allocations", static_cast<int>(play.total.apart));
 }
 
-INSTANTIATE_TEST_SUITE_P(HeadlessAndWindowed, PlayThroughTheSolution,
-                         ::testing::Values(PlayThroughCase{"headless", false, 10, 19},
-                                           PlayThroughCase{"windowed", true, 8, 132}),
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, PlayThroughTheSolution, ::testing::ValuesIn([] {
+                             std::vector<PlayThroughCase> cases;
+                             for (bool windowed : {false, true})
+                                 for (int level : {10, 32, 58, 25})
+                                     cases.push_back({level, windowed});
+                             return cases;
+                         }()),
                          [](const ::testing::TestParamInfo<PlayThroughCase>& info) {
-                             return std::string(info.param.name);
+                             return std::string(info.param.windowed ? "windowed" : "headless") + "_level" +
+                                    std::to_string(info.param.level);
                          });
 
 // Level 10's solution taps the bomb first: its sound and its smoke were loaded with the level, so
@@ -441,56 +388,11 @@ TEST(RoutineAllocations, RoutinesLikeOnesThatRanBeforeTakeNoNewMemory) {
     ASSERT_EQ(waiter->ended, 20);
     AllocationCount count;
     round();
-    const long n = count.Take();
-    EXPECT_EQ(n, 0) << Stacks(n);
+    const AllocationTally n = count.Take();
+    EXPECT_EQ(n.program, 0) << CountedStacks();
     EXPECT_EQ(waiter->ended, 40);
     EXPECT_EQ(engine::engine().runningRoutines(), 0u);
     engine::Engine::ResetForTests();
 }
 
 }  // namespace
-
-void* operator new(std::size_t bytes) {
-    return Allocate(bytes);
-}
-void* operator new[](std::size_t bytes) {
-    return Allocate(bytes);
-}
-void* operator new(std::size_t bytes, std::align_val_t align) {
-    return AllocateAligned(bytes, align);
-}
-void* operator new[](std::size_t bytes, std::align_val_t align) {
-    return AllocateAligned(bytes, align);
-}
-void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-    Note(bytes);
-    return std::malloc(bytes ? bytes : 1);
-}
-void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept {
-    Note(bytes);
-    return std::malloc(bytes ? bytes : 1);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
