@@ -1,5 +1,6 @@
 #include "engine/core/action.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -21,7 +22,8 @@ IdleStates& Idle() {
 
 // A new block, with room kept for it in the idle list; called with the lock held.
 void* MakeBlock(IdleStates& idle) {
-    idle.blocks.reserve(idle.made + 1);
+    if (idle.blocks.capacity() < idle.made + 1)
+        idle.blocks.reserve(std::max<std::size_t>(2 * idle.blocks.capacity(), 64));
     void* block = ::operator new(detail::kActionBlock);
     ++idle.made;
     return block;

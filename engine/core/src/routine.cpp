@@ -1,5 +1,6 @@
 #include "engine/core/routine.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <vector>
@@ -19,10 +20,22 @@ std::array<std::vector<void*>, kFrameClasses>& IdleFrames() {
     return *idle;
 }
 
-// The size classes routines have used so far.
-std::array<bool, kFrameClasses>& UsedClasses() {
-    static std::array<bool, kFrameClasses> used{};
-    return used;
+// Frames made so far by size class (none: a class routines have not used).
+std::array<std::size_t, kFrameClasses>& MadeFrames() {
+    static std::array<std::size_t, kFrameClasses> made{};
+    return made;
+}
+
+// A frame of a size class, with room for it kept in the class's idle list, so that giving frames
+// back does not grow the list.
+void* MakeFrame(std::size_t sizeClass) {
+    std::size_t& made = MadeFrames()[sizeClass];
+    std::vector<void*>& idle = IdleFrames()[sizeClass];
+    if (idle.capacity() < made + 1)
+        idle.reserve(std::max<std::size_t>(2 * idle.capacity(), 16));
+    void* frame = ::operator new(sizeClass* kFrameClass);
+    ++made;
+    return frame;
 }
 
 }  // namespace
@@ -31,10 +44,9 @@ void* Routine::promise_type::operator new(std::size_t size) {
     const std::size_t sizeClass = (size + kFrameClass - 1) / kFrameClass;
     if (sizeClass >= kFrameClasses)
         return ::operator new(size);
-    UsedClasses()[sizeClass] = true;
     std::vector<void*>& idle = IdleFrames()[sizeClass];
     if (idle.empty())
-        return ::operator new(sizeClass* kFrameClass);
+        return MakeFrame(sizeClass);
     void* frame = idle.back();
     idle.pop_back();
     return frame;
@@ -46,24 +58,17 @@ void Routine::promise_type::operator delete(void* frame, std::size_t size) noexc
         ::operator delete(frame);
         return;
     }
-    std::vector<void*>& idle = IdleFrames()[sizeClass];
-    // Growing the list is the one thing that may fail here; the frame is then given back instead.
-    try {
-        idle.push_back(frame);
-    } catch (const std::bad_alloc&) {
-        ::operator delete(frame);
-    }
+    IdleFrames()[sizeClass].push_back(frame);  // within the room kept for every frame made
 }
 
 void Routine::ReserveFrames(std::size_t count, std::size_t largest) {
     for (std::size_t sizeClass = 0; sizeClass < kFrameClasses && sizeClass * kFrameClass <= largest;
          ++sizeClass) {
-        if (!UsedClasses()[sizeClass])
+        if (MadeFrames()[sizeClass] == 0)
             continue;
         std::vector<void*>& idle = IdleFrames()[sizeClass];
-        idle.reserve(count);
         while (idle.size() < count)
-            idle.push_back(::operator new(sizeClass* kFrameClass));
+            idle.push_back(MakeFrame(sizeClass));
     }
 }
 

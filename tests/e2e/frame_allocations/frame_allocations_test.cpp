@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <glm/glm.hpp>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "engine/audio/audio_backend.h"
 #include "engine/content/object_file.h"
 #include "engine/content/resources.h"
+#include "engine/core/action.h"
 #include "engine/core/engine.h"
 #include "engine/core/reset.h"
 #include "engine/input/input.h"
@@ -392,6 +394,36 @@ TEST(RoutineAllocations, RoutinesLikeOnesThatRanBeforeTakeNoNewMemory) {
     EXPECT_EQ(n.program, 0) << CountedStacks();
     EXPECT_EQ(waiter->ended, 40);
     EXPECT_EQ(engine::engine().runningRoutines(), 0u);
+    engine::Engine::ResetForTests();
+}
+
+// Room reserved ahead, for more routines at once than ever ran, and for actions, is what they then
+// take: beginning them and their actions takes no new memory.
+TEST(RoutineAllocations, RoutinesAndActionsBeyondTheirPeakTakeNoMemoryOnceReserved) {
+    engine::Engine::ResetForTests();
+    auto* waiter = engine::engine().CreateGameObject("waiter")->AddComponent<Waiter>();
+    waiter->Begin(1);
+    engine::engine().RunFrame(kFrame);
+    constexpr int kMany = 300;
+    engine::engine().ReserveRoutines(kMany);
+    engine::Routine::ReserveFrames(kMany, 256);
+    engine::ReserveActions(kMany);
+    std::vector<engine::Action> actions;
+    actions.reserve(kMany);
+    int called = 0;
+    AllocationCount count;
+    for (int i = 0; i < kMany; ++i) {
+        waiter->Begin(1);
+        actions.emplace_back(
+            [&called, i, big = glm::vec4(static_cast<float>(i))] { called += big.x >= 0.0f; });
+    }
+    const AllocationTally n = count.Take();
+    EXPECT_EQ(n.program, 0) << CountedStacks();
+    for (const engine::Action& action : actions)
+        action();
+    EXPECT_EQ(called, kMany);
+    engine::engine().RunFrame(kFrame);
+    EXPECT_EQ(waiter->ended, kMany + 1);
     engine::Engine::ResetForTests();
 }
 
