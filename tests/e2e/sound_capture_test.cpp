@@ -328,8 +328,12 @@ TEST_F(SoundCaptureTest, WithTheSoundOffTheStreamIsTheMusicAlone) {
     const Recording::Onset start = r->Find(loop, Seconds(music), Seconds(music) + 0.2);
     ASSERT_GE(start.match, 0.99);
     const auto first = static_cast<std::size_t>(std::lround(start.at * kRate));
+    // The stream runs on a little past the last frame, into the program's shutdown: compare up to that frame.
+    const double lastFrame = r->report["gameSeconds"].get<double>() + start.at - Seconds(music);
+    const std::size_t end =
+        std::min(r->left.size(), static_cast<std::size_t>(std::lround(lastFrame * kRate)));
     constexpr std::size_t kWindow = kRate / 20;
-    for (std::size_t at = first; at + kWindow <= r->left.size(); at += kWindow) {
+    for (std::size_t at = first; at + kWindow <= end; at += kWindow) {
         double sl = 0.0, ss = 0.0, ll = 0.0;
         for (std::size_t i = at; i < at + kWindow; ++i) {
             const double l = loop[(i - first) % loop.size()];
