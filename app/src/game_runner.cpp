@@ -31,6 +31,7 @@
 #include "engine/platform/deploy_config.h"
 #include "engine/platform/device.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/render/gl_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/services/local_settings.h"
 #include "engine/services/local_stand_ins.h"
@@ -274,6 +275,10 @@ int RunGame(const ProgramOptions& options) {
     }
     if (!LoadContent(contentRoot))
         return kContentError;
+    const std::string firstScene = options.sdkTest ? "SDKTest" : "Launch";
+    if (!options.headless)
+        engine::GlRenderer::DecodeAhead(
+            engine::content::SceneSprites(contentRoot / "Scenes" / (firstScene + ".json")));
     engine::Localization::Load();
     const auto locale = engine::platform::PreferredLocale(engine::platform::ProcessEnvironment());
     engine::Localization::SetLanguage(locale.region.empty() ? locale.language
@@ -305,7 +310,7 @@ int RunGame(const ProgramOptions& options) {
                 engine::log::Warn("cannot open " + url + ": " + why);
         });
     }
-    if (!e.LoadScene(options.sdkTest ? "SDKTest" : "Launch"))
+    if (!e.LoadScene(firstScene))
         return kContentError;
 
     run->host.emplace(*standIns);
