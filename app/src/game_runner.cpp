@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
@@ -87,20 +88,19 @@ bool LoadContent(const std::filesystem::path& root) {
     return true;
 }
 
-// The vendor SDKs' local stand-ins, tuned by an optional stand_ins.toml in the data folder.
-std::optional<engine::services::LocalStandIns> InstallServices(const std::filesystem::path& dataDir) {
-    engine::services::LocalStandInSettings settings;
+// The tuning of the vendor SDKs' local stand-ins, from an optional stand_ins.toml in the data folder.
+std::optional<engine::services::LocalStandInSettings> ReadStandInSettings(
+    const std::filesystem::path& dataDir) {
     const auto file = dataDir / "stand_ins.toml";
     std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-        const auto load = engine::services::LoadLocalStandInSettings(file);
-        for (const auto& error : load.errors)
-            engine::log::Error(error);
-        if (!load.ok())
-            return std::nullopt;
-        settings = load.settings;
-    }
-    return engine::services::InstallLocalStandIns(dataDir, settings);
+    if (!std::filesystem::exists(file, ec))
+        return engine::services::LocalStandInSettings{};
+    const auto load = engine::services::LoadLocalStandInSettings(file);
+    for (const auto& error : load.errors)
+        engine::log::Error(error);
+    if (!load.ok())
+        return std::nullopt;
+    return load.settings;
 }
 
 std::optional<ScriptParse> ReadScript(const std::filesystem::path& file) {
@@ -258,11 +258,17 @@ int RunGame(const ProgramOptions& options) {
         engine::log::Error(error);
     if (!deployment.ok())
         return 1;
-    engine::PlayerPrefs::Open(dataDir);
-    engine::Outbox::Open(dataDir);
-    auto standIns = InstallServices(dataDir);
-    if (!standIns)
+    const auto standInSettings = ReadStandInSettings(dataDir);
+    if (!standInSettings)
         return 1;
+    engine::Outbox::Open(dataDir);
+    // The preferences store and the stand-ins mostly wait for the disk: they open while the window
+    // does, and are ready before the first frame. Neither touches the engine as it opens.
+    std::optional<engine::services::LocalStandIns> standIns;
+    std::future<void> opening = engine::RunAside([&dataDir, &standIns, &standInSettings] {
+        engine::PlayerPrefs::Open(dataDir);
+        standIns = engine::services::InstallLocalStandIns(dataDir, *standInSettings);
+    });
     std::optional<ScriptParse> script;
     if (!options.script.empty() && !(script = ReadScript(options.script)))
         return kScriptFailed;
@@ -298,6 +304,7 @@ int RunGame(const ProgramOptions& options) {
             engine::log::Error("no window: " + error + " (run with --headless, or under xvfb-run)");
             return 1;
         }
+        opening.get();
         run->window->SetAdNetwork(standIns->ads.get());
         run->window->SetHaptics(standIns->haptics.get());
         if (options.audioLockstep) {
@@ -310,6 +317,8 @@ int RunGame(const ProgramOptions& options) {
                 engine::log::Warn("cannot open " + url + ": " + why);
         });
     }
+    if (opening.valid())
+        opening.get();
     if (!e.LoadScene(firstScene))
         return kContentError;
 
