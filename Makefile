@@ -7,6 +7,9 @@ ASAN_DIR := build/asan
 FUZZ_DIR := build/fuzz
 WEB_DIR := build/web
 CMAKE_COMMON := -G Ninja -DTUMBRIX_BUILD_BENCH=ON
+# The static SDL2_mixer and curl built once from Debian's sources; Debian's shared ones, which load
+# nearly forty libraries more at every start, when they cannot be built.
+NATIVE_LIBS = -DTUMBRIX_NATIVE_PREFIX="$$(JOBS=$(JOBS) scripts/build-native-libs)"
 # Seconds each fuzz target runs after replaying its corpus: long in `make fuzz`, brief in `make test`.
 FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 3
@@ -18,18 +21,18 @@ deps:
 	@scripts/install-deps
 
 release: deps
-	cmake -S . -B $(RELEASE_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DTUMBRIX_BUILD_TESTS=OFF
+	cmake -S . -B $(RELEASE_DIR) $(CMAKE_COMMON) $(NATIVE_LIBS) -DCMAKE_BUILD_TYPE=Release -DTUMBRIX_BUILD_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 play: release
 	@scripts/play $(RELEASE_DIR)/app/tumbrix
 
 build-test: deps
-	cmake -S . -B $(TEST_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBRIX_WERROR=ON
+	cmake -S . -B $(TEST_DIR) $(CMAKE_COMMON) $(NATIVE_LIBS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBRIX_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B $(ASAN_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DTUMBRIX_WERROR=ON \
+	cmake -S . -B $(ASAN_DIR) $(CMAKE_COMMON) $(NATIVE_LIBS) -DCMAKE_BUILD_TYPE=Debug -DTUMBRIX_WERROR=ON \
 	  -DTUMBRIX_SANITIZE=ON -DTUMBRIX_BUILD_BENCH=OFF
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
@@ -31,6 +32,7 @@
 #include "engine/platform/deploy_config.h"
 #include "engine/platform/device.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/render/gl_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/services/local_settings.h"
 #include "engine/services/local_stand_ins.h"
@@ -86,20 +88,19 @@ bool LoadContent(const std::filesystem::path& root) {
     return true;
 }
 
-// The vendor SDKs' local stand-ins, tuned by an optional stand_ins.toml in the data folder.
-std::optional<engine::services::LocalStandIns> InstallServices(const std::filesystem::path& dataDir) {
-    engine::services::LocalStandInSettings settings;
+// The tuning of the vendor SDKs' local stand-ins, from an optional stand_ins.toml in the data folder.
+std::optional<engine::services::LocalStandInSettings> ReadStandInSettings(
+    const std::filesystem::path& dataDir) {
     const auto file = dataDir / "stand_ins.toml";
     std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-        const auto load = engine::services::LoadLocalStandInSettings(file);
-        for (const auto& error : load.errors)
-            engine::log::Error(error);
-        if (!load.ok())
-            return std::nullopt;
-        settings = load.settings;
-    }
-    return engine::services::InstallLocalStandIns(dataDir, settings);
+    if (!std::filesystem::exists(file, ec))
+        return engine::services::LocalStandInSettings{};
+    const auto load = engine::services::LoadLocalStandInSettings(file);
+    for (const auto& error : load.errors)
+        engine::log::Error(error);
+    if (!load.ok())
+        return std::nullopt;
+    return load.settings;
 }
 
 std::optional<ScriptParse> ReadScript(const std::filesystem::path& file) {
@@ -257,11 +258,17 @@ int RunGame(const ProgramOptions& options) {
         engine::log::Error(error);
     if (!deployment.ok())
         return 1;
-    engine::PlayerPrefs::Open(dataDir);
-    engine::Outbox::Open(dataDir);
-    auto standIns = InstallServices(dataDir);
-    if (!standIns)
+    const auto standInSettings = ReadStandInSettings(dataDir);
+    if (!standInSettings)
         return 1;
+    engine::Outbox::Open(dataDir);
+    // The preferences store and the stand-ins mostly wait for the disk: they open while the window
+    // does, and are ready before the first frame. Neither touches the engine as it opens.
+    std::optional<engine::services::LocalStandIns> standIns;
+    std::future<void> opening = engine::RunAside([&dataDir, &standIns, &standInSettings] {
+        engine::PlayerPrefs::Open(dataDir);
+        standIns = engine::services::InstallLocalStandIns(dataDir, *standInSettings);
+    });
     std::optional<ScriptParse> script;
     if (!options.script.empty() && !(script = ReadScript(options.script)))
         return kScriptFailed;
@@ -274,6 +281,10 @@ int RunGame(const ProgramOptions& options) {
     }
     if (!LoadContent(contentRoot))
         return kContentError;
+    const std::string firstScene = options.sdkTest ? "SDKTest" : "Launch";
+    if (!options.headless)
+        engine::GlRenderer::DecodeAhead(
+            engine::content::SceneSprites(contentRoot / "Scenes" / (firstScene + ".json")));
     engine::Localization::Load();
     const auto locale = engine::platform::PreferredLocale(engine::platform::ProcessEnvironment());
     engine::Localization::SetLanguage(locale.region.empty() ? locale.language
@@ -293,6 +304,7 @@ int RunGame(const ProgramOptions& options) {
             engine::log::Error("no window: " + error + " (run with --headless, or under xvfb-run)");
             return 1;
         }
+        opening.get();
         run->window->SetAdNetwork(standIns->ads.get());
         run->window->SetHaptics(standIns->haptics.get());
         if (options.audioLockstep) {
@@ -305,7 +317,9 @@ int RunGame(const ProgramOptions& options) {
                 engine::log::Warn("cannot open " + url + ": " + why);
         });
     }
-    if (!e.LoadScene(options.sdkTest ? "SDKTest" : "Launch"))
+    if (opening.valid())
+        opening.get();
+    if (!e.LoadScene(firstScene))
         return kContentError;
 
     run->host.emplace(*standIns);

@@ -5,14 +5,16 @@
 // BM_Start/warm    one data folder for every run: a returning player
 //
 // The time is that of the first interactive home frame ("home screen ready"); the counters give it
-// and the first frame (the loading screen) in milliseconds, and the home frame against the 850 ms
-// that the loading bar's 51 steps at 60 Hz take at the least.
+// and the first frame (the loading screen) in milliseconds, as the median and the worst of the runs,
+// and the median home frame against the 850 ms that the loading bar's 51 steps at 60 Hz take at the
+// least.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,12 @@ struct StartTimes {
     double firstFrameMs = 0;
     double homeMs = 0;
 };
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
 
 double MillisSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -109,7 +117,7 @@ void BM_Start(benchmark::State& state, bool fresh) {
         state.SkipWithError(why.c_str());
         return;
     }
-    double firstFrameMs = 0, homeMs = 0;
+    std::vector<double> firstFrameMs, homeMs;
     for (auto _ : state) {
         const auto dataDir = fresh ? root / ("fresh-" + std::to_string(run)) : root / "warm";
         ++run;
@@ -118,16 +126,18 @@ void BM_Start(benchmark::State& state, bool fresh) {
             state.SkipWithError(why.c_str());
             break;
         }
-        firstFrameMs += times->firstFrameMs;
-        homeMs += times->homeMs;
+        firstFrameMs.push_back(times->firstFrameMs);
+        homeMs.push_back(times->homeMs);
         state.SetIterationTime(times->homeMs / 1000.0);
     }
     std::filesystem::remove_all(root);
-    if (run == 0)
+    if (homeMs.empty())
         return;
-    state.counters["first_frame_ms"] = firstFrameMs / run;
-    state.counters["home_ms"] = homeMs / run;
-    state.counters["home_vs_floor"] = homeMs / run / kLoadingFloorMs;
+    state.counters["first_frame_ms"] = Median(firstFrameMs);
+    state.counters["first_frame_ms_worst"] = *std::max_element(firstFrameMs.begin(), firstFrameMs.end());
+    state.counters["home_ms"] = Median(homeMs);
+    state.counters["home_ms_worst"] = *std::max_element(homeMs.begin(), homeMs.end());
+    state.counters["home_vs_floor"] = Median(homeMs) / kLoadingFloorMs;
 }
 
 }  // namespace

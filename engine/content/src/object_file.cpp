@@ -1,5 +1,6 @@
 #include "engine/content/object_file.h"
 
+#include <algorithm>
 #include <glm/gtc/quaternion.hpp>
 
 #include "content_error.h"
@@ -144,6 +145,30 @@ std::size_t CountObjects(const ObjectDesc& desc) {
     return n;
 }
 
+void CollectSprites(const Json& object, std::vector<std::string>& sprites) {
+    if (!object.is_object())
+        return;
+    if (const auto active = object.find("active"); active != object.end() && *active == false)
+        return;
+    if (const auto components = object.find("components");
+        components != object.end() && components->is_array()) {
+        for (const Json& component : *components) {
+            if (!component.is_object())
+                continue;
+            const auto sprite = component.find("sprite");
+            if (sprite != component.end() && sprite->is_string() &&
+                !sprite->get_ref<const std::string&>().empty() &&
+                std::find(sprites.begin(), sprites.end(), sprite->get_ref<const std::string&>()) ==
+                    sprites.end())
+                sprites.push_back(sprite->get<std::string>());
+        }
+    }
+    if (const auto children = object.find("children"); children != object.end() && children->is_array()) {
+        for (const Json& child : *children)
+            CollectSprites(child, sprites);
+    }
+}
+
 class FileSceneBuilder : public SceneBuilder {
   public:
     explicit FileSceneBuilder(std::vector<ObjectDesc> roots) : roots_(std::move(roots)) {
@@ -208,6 +233,22 @@ Result<std::unique_ptr<SceneBuilder>> MakeSceneBuilder(const std::filesystem::pa
     } catch (const ContentError& e) {
         return e.error;
     }
+}
+
+std::vector<std::string> SceneSprites(const std::filesystem::path& file) {
+    std::vector<std::string> sprites;
+    const Result<std::string> text = ReadContentFile(file);
+    if (!text)
+        return sprites;
+    const Result<Json> doc = ParseJsonText(text.value(), file.string());
+    if (!doc || !doc.value().is_object())
+        return sprites;
+    if (const auto objects = doc.value().find("objects");
+        objects != doc.value().end() && objects->is_array()) {
+        for (const Json& object : *objects)
+            CollectSprites(object, sprites);
+    }
+    return sprites;
 }
 
 void RegisterSceneFile(const std::string& name, const std::filesystem::path& file) {

@@ -71,26 +71,33 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     }
     std::unique_ptr<Window> w(new Window());
     std::string failures;
-    for (const ContextKind& kind : kContexts) {
-        // Multisampling first when asked for, then without it: software drivers may lack it.
-        for (int samples : {settings.multisamples, 0}) {
-            AskFor(kind);
-            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-            w->window_ = SDL_CreateWindow(
-                settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-            if (w->window_)
-                w->context_ = SDL_GL_CreateContext(w->window_);
-            if (w->context_) {
-                w->contextKind_ = kind.name;
-                break;
+    // On X11, EGL makes the first context in about half the time of GLX, which opens a context of
+    // its own first to learn the driver's extensions; GLX stays for where EGL is missing.
+    for (const char* forceEgl : {"1", "0"}) {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, forceEgl);
+        for (const ContextKind& kind : kContexts) {
+            // Multisampling first when asked for, then without it: software drivers may lack it.
+            for (int samples : {settings.multisamples, 0}) {
+                AskFor(kind);
+                SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+                SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+                w->window_ = SDL_CreateWindow(
+                    settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                if (w->window_)
+                    w->context_ = SDL_GL_CreateContext(w->window_);
+                if (w->context_) {
+                    w->contextKind_ = kind.name;
+                    break;
+                }
+                failures += std::string(kind.name) + ": " + SDL_GetError() + "; ";
+                if (w->window_)
+                    SDL_DestroyWindow(w->window_);
+                w->window_ = nullptr;
+                if (samples == 0)
+                    break;
             }
-            failures += std::string(kind.name) + ": " + SDL_GetError() + "; ";
-            if (w->window_)
-                SDL_DestroyWindow(w->window_);
-            w->window_ = nullptr;
-            if (samples == 0)
+            if (w->context_)
                 break;
         }
         if (w->context_)

@@ -56,7 +56,7 @@ std::unique_ptr<WindowedSession> WindowedSession::Start(const WindowSettings& se
         // SDL keeps per-thread state (its error text) for threads it did not start: drop it here.
         SDL_TLSCleanup();
     });
-    s->lastFrame_ = s->lastPresent_ = std::chrono::steady_clock::now();
+    s->lastFrame_ = s->nextFrame_ = std::chrono::steady_clock::now();
     log::HoldMilestonesForFrames(true);
     return s;
 }
@@ -151,9 +151,11 @@ void WindowedSession::EndFrame() {
     if (targetFrameRate_ > 0) {
         const auto slot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(1.0 / targetFrameRate_));
-        WaitForFrameSlot(lastPresent_ + slot);
+        // Frames keep to a beat of whole slots, so that what each sleep oversleeps does not add up
+        // from frame to frame; a frame that ran past its slot starts the beat again.
+        nextFrame_ = std::max(nextFrame_ + slot, std::chrono::steady_clock::now());
+        WaitForFrameSlot(nextFrame_);
     }
-    lastPresent_ = std::chrono::steady_clock::now();
 }
 
 int RunWindowed(const WindowedRunOptions& options) {

@@ -141,6 +141,37 @@ TEST_F(ContentTest, BadPrefabLeavesNoTemplateAndReportsTheError) {
     EXPECT_EQ(content::Resources::Load<content::TextAsset>("/etc/passwd"), nullptr);
 }
 
+TEST_F(ContentTest, ASceneNamesThePicturesOfItsActiveObjectsOnceEachInFileOrder) {
+    const auto file = Write("Launch.json", R"({"objects": [
+        {"name": "Canvas", "components": [{"type": "Image", "sprite": "Sprite/Bg"}], "children": [
+            {"name": "Logo", "components": [{"type": "Image", "sprite": "Sprite/Logo", "slice": 4},
+                                            {"type": "Spin", "speed": 1, "label": "Sprite/NotAPicture"}]},
+            {"name": "Hidden", "active": false, "children": [
+                {"name": "Inside", "components": [{"type": "Image", "sprite": "Sprite/Unseen"}]}]},
+            {"name": "Bar", "active": true, "components": [{"type": "Image", "sprite": "Sprite/Bar"}],
+             "children": [{"name": "Again", "components": [{"type": "Image", "sprite": "Sprite/Logo"}]}]},
+            {"name": "Blank", "components": [{"type": "Image", "sprite": ""}]}]},
+        {"name": "Off", "active": false, "components": [{"type": "Image", "sprite": "Sprite/Off"}]},
+        {"name": "Last", "components": [{"type": "Image", "sprite": "Sprite/Last"}]}]})");
+    EXPECT_EQ(content::SceneSprites(file),
+              (std::vector<std::string>{"Sprite/Bg", "Sprite/Logo", "Sprite/Bar", "Sprite/Last"}));
+}
+
+TEST_F(ContentTest, AFileThatCannotBeReadNamesNoPictures) {
+    struct Case {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"not JSON", "{\"objects\": ["},
+        {"not an object", "[]"},
+        {"objects not a list", R"({"objects": {"name": "A"}})"},
+        {"an object not an object", R"({"objects": [3, {"name": "B", "components": [{"sprite": 7}]}]})"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(content::SceneSprites(Write("Odd.json", c.text)).empty()) << c.what;
+    EXPECT_TRUE(content::SceneSprites(dir / "Missing.json").empty());
+}
+
 TEST_F(ContentTest, TagsAndLayersFile) {
     const auto file = Write("tags.json", R"({"layers": {"9": "Sphere", "10": "Bomb"}, "tags": ["Thron"]})");
     const auto good = content::LoadTagsAndLayers(file);

@@ -48,4 +48,17 @@ TEST(MipmapTest, ChannelsAreAveragedApart) {
     EXPECT_EQ(HalfSize(p).rgba, (std::vector<std::uint8_t>{128, 0, 128, 255}));
 }
 
+TEST(MipmapTest, AChainRunsFromThePictureDownToOneTexel) {
+    const Picture picture = Grey(5, 2, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
+    const std::vector<Picture> chain = engine::gl::MipChain(picture);
+    std::vector<std::pair<int, int>> sizes;
+    for (const Picture& level : chain)
+        sizes.emplace_back(level.width, level.height);
+    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{5, 2}, {2, 1}, {1, 1}}));
+    EXPECT_EQ(chain.front().rgba, picture.rgba);
+    EXPECT_EQ(chain[1].rgba, HalfSize(picture).rgba);
+    EXPECT_EQ(chain[2].rgba, HalfSize(chain[1]).rgba);
+    EXPECT_EQ(engine::gl::MipChain(Grey(1, 1, {9})).size(), 1u);
+}
+
 }  // namespace

@@ -323,6 +323,47 @@ TEST_F(WindowedRenderTest, ASlicedPictureKeepsItsEdgesWhenStretchedAndFillsByGro
     EXPECT_FALSE(lit({700, 660})) << "the rest is empty";
 }
 
+TEST_F(WindowedRenderTest, PicturesDecodedAheadDrawAsThoseDecodedWhenFirstDrawn) {
+    GameObject* canvas = engine::engine().CreateGameObject("canvas");
+    canvas->AddComponent<engine::Canvas>();
+    Widget(canvas, {0.5f, 0.5f}, {1080, 1920})->AddComponent<engine::Image>()->SetColor({0, 0, 0, 1});
+    const std::pair<const char*, glm::vec2> pictures[] = {
+        {"Sprite/UI/button", {540, 1400}}, {"Sprite/Icon/star", {540, 700}}, {"Sprite/No/such", {540, 300}}};
+    std::vector<std::string> sprites;
+    for (const auto& [sprite, at] : pictures) {
+        GameObject* o = Widget(canvas, {0.0f, 0.0f}, {600, 300});
+        o->transform().SetLocalPosition({at.x, at.y, 0.0f});
+        auto* image = o->AddComponent<engine::Image>();
+        image->SetSprite(sprite);
+        image->SetColor({1, 0.5f, 1, 1});
+        sprites.emplace_back(sprite);
+    }
+    auto draw = [&](const char* name) {
+        engine::engine().RunFrame(1.0f / 60.0f);
+        const auto path = std::filesystem::path(TUMBRIX_BINARY_DIR) / name;
+        std::string error;
+        EXPECT_TRUE(renderer->Screenshot(path, error)) << error;
+        return ReadBack(path);
+    };
+    const Png atFirstDraw = draw("windowed_decoded_at_draw.png");
+    ASSERT_GT(atFirstDraw.width, 0);
+    // A renderer of its own, so that nothing is cached; the frame follows at once, while the
+    // pictures may still be decoding.
+    std::string error;
+    renderer = std::shared_ptr<engine::GlRenderer>(
+        engine::GlRenderer::Create(&engine::window::Window::GetProcAddress, error));
+    ASSERT_TRUE(renderer) << error;
+    renderer->SetDrawable(window->drawableSize());
+    engine::SetRenderer(renderer);
+    engine::GlRenderer::DecodeAhead(sprites);
+    const Png ahead = draw("windowed_decoded_ahead.png");
+    ASSERT_EQ(ahead.width, atFirstDraw.width);
+    EXPECT_TRUE(ahead.rgb == atFirstDraw.rgb);
+    const glm::ivec2 missing = Pixel(ahead, {540, 300});
+    EXPECT_EQ(ahead.At(missing.x, missing.y), glm::ivec3(255, 128, 255))
+        << "a missing picture draws as its colour";
+}
+
 TEST_F(WindowedRenderTest, AnAdOnScreenCoversTheWholeFrameWithItsCloseButtonOnTop) {
     GameObject* canvas = engine::engine().CreateGameObject("canvas");
     canvas->AddComponent<engine::Canvas>();

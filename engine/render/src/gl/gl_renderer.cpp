@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
@@ -13,8 +15,10 @@
 #include "engine/content/resources.h"
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_loop.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/reset.h"
 #include "engine/core/transform.h"
 #include "engine/input/letterbox.h"
 #include "engine/render/mesh_renderer.h"
@@ -58,6 +62,36 @@ struct GpuTexture {
     GLuint id = 0;
     glm::vec2 size{1.0f};
 };
+
+std::filesystem::path SpritePath(const std::string& sprite) {
+    return content::DefaultGeneratedContentRoot() / (sprite + ".png");
+}
+
+// A sprite's picture ready to upload: premultiplied, so that filtering never darkens the
+// transparent edges, with its mipmap levels. Empty when there is no such picture. Only reads
+// files and memory, so it may run beside the frames.
+std::vector<gl::Picture> SpriteLevels(const std::string& sprite) {
+    gl::Picture picture;
+    if (!gl::ReadPng(SpritePath(sprite), picture))
+        return {};
+    for (std::size_t i = 0; i < picture.rgba.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            picture.rgba[i + c] =
+                static_cast<std::uint8_t>((picture.rgba[i + c] * picture.rgba[i + 3] + 127) / 255);
+    return gl::MipChain(std::move(picture));
+}
+
+// Pictures being prepared beside the frames until a renderer first draws their sprite.
+struct PictureAhead {
+    std::shared_ptr<std::vector<gl::Picture>> levels;
+    std::future<void> done;
+};
+
+std::map<std::string, PictureAhead>& PicturesAhead() {
+    static std::map<std::string, PictureAhead> pictures;
+    return pictures;
+}
+const ResetHook kResetPicturesAhead{ResetStage::Engine, [] { PicturesAhead().clear(); }};
 
 // Lines of a picture cut into a stretchable grid: canvas positions and their texture coordinates.
 struct GridLines {
@@ -241,7 +275,8 @@ struct GlRenderer::Impl {
     bool Init(GlProcLoader loader, std::string& error);
     bool Build(Program& program, const char* vertex, const std::string& fragment, std::string& error);
     void Upload(int key, const gl::MeshData& data);
-    GLuint MakeTexture(const gl::Picture& picture, bool mipmaps);
+    // A texture of the picture and its mipmap levels, mipmapped when there is more than one.
+    GLuint MakeTexture(const std::vector<gl::Picture>& levels);
     GpuTexture Texture(const std::string& sprite);
 
     Letterbox Box() const { return Letterbox{glm::vec2(drawable)}; }
@@ -374,23 +409,17 @@ void GlRenderer::Impl::Upload(int key, const gl::MeshData& data) {
     meshes[key] = mesh;
 }
 
-GLuint GlRenderer::Impl::MakeTexture(const gl::Picture& picture, bool mipmaps) {
+GLuint GlRenderer::Impl::MakeTexture(const std::vector<gl::Picture>& levels) {
     GLuint texture = 0;
     gl.GenTextures(1, &texture);
     gl.BindTexture(GL_TEXTURE_2D, texture);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                  picture.rgba.data());
-    if (mipmaps) {
-        gl::Picture level = gl::HalfSize(picture);
-        for (GLint index = 1;; ++index) {
-            gl.TexImage2D(GL_TEXTURE_2D, index, GL_RGBA, level.width, level.height, 0, GL_RGBA,
-                          GL_UNSIGNED_BYTE, level.rgba.data());
-            if (level.width == 1 && level.height == 1)
-                break;
-            level = gl::HalfSize(level);
-        }
+    for (std::size_t index = 0; index < levels.size(); ++index) {
+        const gl::Picture& level = levels[index];
+        gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), GL_RGBA, level.width, level.height, 0,
+                      GL_RGBA, GL_UNSIGNED_BYTE, level.rgba.data());
     }
+    const bool mipmaps = levels.size() > 1;
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -401,18 +430,21 @@ GLuint GlRenderer::Impl::MakeTexture(const gl::Picture& picture, bool mipmaps) {
 GpuTexture GlRenderer::Impl::Texture(const std::string& sprite) {
     if (auto it = textures.find(sprite); it != textures.end())
         return it->second;
-    gl::Picture picture;
-    GpuTexture texture;
-    const auto path = content::DefaultGeneratedContentRoot() / (sprite + ".png");
-    if (gl::ReadPng(path, picture)) {
-        // Premultiplied so that filtering never darkens the transparent edges.
-        for (std::size_t i = 0; i < picture.rgba.size(); i += 4)
-            for (int c = 0; c < 3; ++c)
-                picture.rgba[i + c] =
-                    static_cast<std::uint8_t>((picture.rgba[i + c] * picture.rgba[i + 3] + 127) / 255);
-        texture = {MakeTexture(picture, true), glm::vec2(picture.width, picture.height)};
+    std::vector<gl::Picture> levels;
+    auto& ahead = PicturesAhead();
+    if (auto it = ahead.find(sprite); it != ahead.end()) {
+        it->second.done.get();
+        levels = std::move(*it->second.levels);
+        ahead.erase(it);
     } else {
-        log::Warn("picture \"" + sprite + "\" not found at " + path.string() + "; drawn as its colour");
+        levels = SpriteLevels(sprite);
+    }
+    GpuTexture texture;
+    if (!levels.empty()) {
+        texture = {MakeTexture(levels), glm::vec2(levels.front().width, levels.front().height)};
+    } else {
+        log::Warn("picture \"" + sprite + "\" not found at " + SpritePath(sprite).string() +
+                  "; drawn as its colour");
     }
     textures[sprite] = texture;
     return texture;
@@ -457,7 +489,7 @@ bool GlRenderer::Impl::Init(GlProcLoader loader, std::string& error) {
                            reinterpret_cast<const void*>(offsetof(QuadVertex, color)));
     gl.BindVertexArray(0);
 
-    white = MakeTexture({1, 1, {255, 255, 255, 255}}, false);
+    white = MakeTexture({{1, 1, {255, 255, 255, 255}}});
     // A soft round dot for particles, premultiplied white.
     gl::Picture dotPicture{64, 64, std::vector<std::uint8_t>(64 * 64 * 4)};
     for (int y = 0; y < 64; ++y)
@@ -467,7 +499,7 @@ bool GlRenderer::Impl::Init(GlProcLoader loader, std::string& error) {
             const auto b = static_cast<std::uint8_t>(std::lround(255.0f * a * a));
             std::memset(&dotPicture.rgba[static_cast<std::size_t>(y * 64 + x) * 4], b, 4);
         }
-    dot = MakeTexture(dotPicture, true);
+    dot = MakeTexture(gl::MipChain(std::move(dotPicture)));
     // Edges anti-aliased over about one texel, so that scaled down they stay smooth.
     constexpr int kDisc = 128;
     gl::Picture discPicture{kDisc, kDisc, std::vector<std::uint8_t>(kDisc * kDisc * 4)};
@@ -478,7 +510,7 @@ bool GlRenderer::Impl::Init(GlProcLoader loader, std::string& error) {
             const auto b = static_cast<std::uint8_t>(std::lround(255.0f * a));
             std::memset(&discPicture.rgba[static_cast<std::size_t>(y * kDisc + x) * 4], b, 4);
         }
-    disc = MakeTexture(discPicture, true);
+    disc = MakeTexture(gl::MipChain(std::move(discPicture)));
 
     text = std::make_unique<gl::TextAtlas>(gl);
     if (!text->error().empty())
@@ -950,6 +982,17 @@ void GlRenderer::Impl::Frame() {
 GlRenderer::GlRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 GlRenderer::~GlRenderer() = default;
+
+void GlRenderer::DecodeAhead(const std::vector<std::string>& sprites) {
+    auto& ahead = PicturesAhead();
+    for (const std::string& sprite : sprites) {
+        if (ahead.count(sprite))
+            continue;
+        auto levels = std::make_shared<std::vector<gl::Picture>>();
+        std::future<void> done = RunAside([sprite, levels] { *levels = SpriteLevels(sprite); });
+        ahead.emplace(sprite, PictureAhead{std::move(levels), std::move(done)});
+    }
+}
 
 std::unique_ptr<GlRenderer> GlRenderer::Create(GlProcLoader loader, std::string& error) {
     auto impl = std::make_unique<Impl>();

@@ -39,6 +39,14 @@ Picture HalfSize(const Picture& picture) {
     return half;
 }
 
+std::vector<Picture> MipChain(Picture picture) {
+    std::vector<Picture> levels;
+    levels.push_back(std::move(picture));
+    while (levels.back().width > 1 || levels.back().height > 1)
+        levels.push_back(HalfSize(levels.back()));
+    return levels;
+}
+
 bool ReadPng(const std::filesystem::path& path, Picture& out) {
     int w = 0, h = 0, channels = 0;
     stbi_uc* data = stbi_load(path.string().c_str(), &w, &h, &channels, 4);

@@ -17,6 +17,8 @@ struct Picture {
 // under it (the last row or column repeated where a side is odd). Mips are made here rather than
 // by glGenerateMipmap, whose first call costs a software rasteriser tens of milliseconds.
 Picture HalfSize(const Picture& picture);
+// The picture followed by every mipmap level below it, down to 1 x 1.
+std::vector<Picture> MipChain(Picture picture);
 
 // Reads a PNG file; false when it is missing or not a picture.
 bool ReadPng(const std::filesystem::path& path, Picture& out);

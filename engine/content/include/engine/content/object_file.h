@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/result.h"
 #include "engine/core/scene.h"
@@ -20,6 +21,9 @@ Result<GameObject*> LoadPrefabFile(const std::filesystem::path& file);
 /// A scene builder for a scene file, parsed and checked whole before the first object is made.
 Result<std::unique_ptr<SceneBuilder>> MakeSceneBuilder(const std::filesystem::path& file);
 
+/// The sprites that components of a scene file's active objects name, in file order without
+/// repeats: the pictures the scene draws as it opens. Empty when the file cannot be read.
+std::vector<std::string> SceneSprites(const std::filesystem::path& file);
 /// Registers the scene file `<root>/<path>.json` under `name`; bad content goes to Resources::ReportError.
 void RegisterSceneFile(const std::string& name, const std::filesystem::path& file);
 

@@ -38,6 +38,10 @@ class GlRenderer : public Renderer {
     /// Loads the GL functions through `loader` and builds shaders and meshes in the current
     /// context; nullptr with `error` set when the context lacks something.
     static std::unique_ptr<GlRenderer> Create(GlProcLoader loader, std::string& error);
+    /// Starts reading these sprites' pictures and making their mipmaps beside the frames (at once
+    /// where there are no threads), so that the frame that first draws one only uploads it. Needs
+    /// no context: call it before the window opens.
+    static void DecodeAhead(const std::vector<std::string>& sprites);
     ~GlRenderer() override;
 
     /// Draws the current frame into the back buffer.

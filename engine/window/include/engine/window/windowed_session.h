@@ -81,7 +81,7 @@ class WindowedSession {
     bool resumed_ = false;
     bool firstFrameShown_ = false;
     std::chrono::steady_clock::time_point lastFrame_{};
-    std::chrono::steady_clock::time_point lastPresent_{};
+    std::chrono::steady_clock::time_point nextFrame_{};
 };
 
 /// What RunWindowed does beyond drawing the game.
