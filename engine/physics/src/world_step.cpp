@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/game_object.h"
 #include "world_impl.h"
@@ -13,6 +14,11 @@ btTransform Placement(const Transform& t) {
 bool ScaleChanged(const ColliderEntry& c) {
     return c.transform->lossyScale() != c.scale;
 }
+
+// The mean velocity of the sleep check is taken over about this long, seconds: long enough to smooth out
+// the jitter of a resting pile and to show a slow but steady acceleration, short enough to follow a pile
+// that has just stopped.
+constexpr float kDriftWindow = 0.2f;
 
 template <class Fn>
 void SendToComponents(GameObject& object, Fn&& fn) {
@@ -43,6 +49,8 @@ void WorldImpl::Step(float dt) {
         for (BodyEntry* b : forced_)
             b->main.rb->applyCentralForce(ToBt(b->force));
         world_.stepSimulation(pass, 0, pass);
+        if (settings_.sleepDrift > 0.0f)
+            HoldDrifting(pass);
     }
     for (BodyEntry* b : forced_) {
         b->force = glm::vec3(0.0f);
@@ -132,6 +140,26 @@ void WorldImpl::SyncTransforms() {
         activity_ = true;
     }
     Flush();
+}
+
+void WorldImpl::HoldDrifting(float pass) {
+    const float keep = std::exp(-pass / kDriftWindow);
+    const float limit = settings_.sleepDrift * settings_.sleepDrift;
+    for (auto& entry : bodies_) {
+        BodyEntry& b = *entry;
+        btRigidBody& rb = *b.main.rb;
+        if (b.main.kinematic || !rb.isActive())
+            continue;
+        const btVector3& velocity = rb.getLinearVelocity();
+        b.meanVelocity = b.meanVelocity * keep + velocity * (1.0f - keep);
+        // Bullet lets an island sleep once all its bodies want to; one that drifts holds it awake. The
+        // mean lags the velocity of a ball that speeds up, or turns back on a slope, by its acceleration
+        // times the window.
+        if (rb.getActivationState() == WANTS_DEACTIVATION &&
+            (b.meanVelocity.length2() > limit || (velocity - b.meanVelocity).length2() > limit)) {
+            rb.setActivationState(ACTIVE_TAG);
+        }
+    }
 }
 
 void WorldImpl::WriteBack() {
