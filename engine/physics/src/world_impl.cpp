@@ -62,6 +62,11 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
     pair.m_algorithm->processCollision(&wrapA, &wrapB, info, &result);
 }
 
+// The mean velocity of the sleep check is taken over about this long, seconds: long enough to smooth out
+// the jitter of a resting pile and to show a slow but steady acceleration, short enough to follow a pile
+// that has just stopped.
+constexpr float kDriftWindow = 0.2f;
+
 // Shapes thinner than this are not simulated reliably; keep every dimension above it.
 constexpr float kMinExtent = 1.0e-4f;
 // Bullet's default margin of 0.04 rounds the corners of the small boxes of a level (a box keeps its
@@ -156,6 +161,7 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, const PhysicsSettings& settings)
     layerMasks_.fill(~0u);
     settings_.substeps = std::max(1, settings_.substeps);
     dampingDt_ = Engine::kFixedDeltaTime / static_cast<float>(settings_.substeps);
+    driftKeep_ = std::exp(-dampingDt_ / kDriftWindow);
 
     UseGlobals();
     // One breaking threshold for every pair: the relative one is far too small for small balls.

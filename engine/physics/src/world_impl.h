@@ -205,8 +205,9 @@ class WorldImpl {
     bool HasDynamicBody() const;
     /// Resets the broadphase and re-enters every object in entry order.
     void Restart();
-    /// Keeps awake the slow bodies that keep moving one way.
-    void HoldDrifting(float pass);
+    /// Keeps awake the slow bodies that keep moving one way; HoldIfDrifting for one awake body.
+    void HoldDrifting();
+    void HoldIfDrifting(BodyEntry& body) const;
     void WriteBack();
     void CollectEvents();
     void Dispatch();
@@ -253,6 +254,7 @@ class WorldImpl {
     float rayLength_ = 0.0f;
     std::vector<ColliderEntry*> overlaps_;
     float dampingDt_;
+    float driftKeep_;  // share of a body's mean velocity kept from one pass to the next
 };
 
 /// The world that components join when they are enabled.

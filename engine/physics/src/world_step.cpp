@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 
 #include "engine/core/game_object.h"
 #include "world_impl.h"
@@ -14,11 +13,6 @@ btTransform Placement(const Transform& t) {
 bool ScaleChanged(const ColliderEntry& c) {
     return c.transform->lossyScale() != c.scale;
 }
-
-// The mean velocity of the sleep check is taken over about this long, seconds: long enough to smooth out
-// the jitter of a resting pile and to show a slow but steady acceleration, short enough to follow a pile
-// that has just stopped.
-constexpr float kDriftWindow = 0.2f;
 
 template <class Fn>
 void SendToComponents(GameObject& object, Fn&& fn) {
@@ -49,8 +43,9 @@ void WorldImpl::Step(float dt) {
         for (BodyEntry* b : forced_)
             b->main.rb->applyCentralForce(ToBt(b->force));
         world_.stepSimulation(pass, 0, pass);
-        if (settings_.sleepDrift > 0.0f)
-            HoldDrifting(pass);
+        // After the last pass WriteBack holds them, in the loop it runs anyway.
+        if (i + 1 < settings_.substeps)
+            HoldDrifting();
     }
     for (BodyEntry* b : forced_) {
         b->force = glm::vec3(0.0f);
@@ -142,23 +137,27 @@ void WorldImpl::SyncTransforms() {
     Flush();
 }
 
-void WorldImpl::HoldDrifting(float pass) {
-    const float keep = std::exp(-pass / kDriftWindow);
-    const float limit = settings_.sleepDrift * settings_.sleepDrift;
+void WorldImpl::HoldDrifting() {
     for (auto& entry : bodies_) {
         BodyEntry& b = *entry;
-        btRigidBody& rb = *b.main.rb;
-        if (b.main.kinematic || !rb.isActive())
-            continue;
-        const btVector3& velocity = rb.getLinearVelocity();
-        b.meanVelocity = b.meanVelocity * keep + velocity * (1.0f - keep);
-        // Bullet lets an island sleep once all its bodies want to; one that drifts holds it awake. The
-        // mean lags the velocity of a ball that speeds up, or turns back on a slope, by its acceleration
-        // times the window.
-        if (rb.getActivationState() == WANTS_DEACTIVATION &&
-            (b.meanVelocity.length2() > limit || (velocity - b.meanVelocity).length2() > limit)) {
-            rb.setActivationState(ACTIVE_TAG);
-        }
+        if (!b.main.kinematic && b.main.rb->isActive())
+            HoldIfDrifting(b);
+    }
+}
+
+void WorldImpl::HoldIfDrifting(BodyEntry& b) const {
+    if (settings_.sleepDrift <= 0.0f)
+        return;
+    btRigidBody& rb = *b.main.rb;
+    const btVector3& velocity = rb.getLinearVelocity();
+    b.meanVelocity = b.meanVelocity * driftKeep_ + velocity * (1.0f - driftKeep_);
+    // Bullet lets an island sleep once all its bodies want to; one that drifts holds it awake. The mean
+    // lags the velocity of a ball that speeds up, or turns back on a slope, by its acceleration times the
+    // window.
+    const float limit = settings_.sleepDrift * settings_.sleepDrift;
+    if (rb.getActivationState() == WANTS_DEACTIVATION &&
+        (b.meanVelocity.length2() > limit || (velocity - b.meanVelocity).length2() > limit)) {
+        rb.setActivationState(ACTIVE_TAG);
     }
 }
 
@@ -177,6 +176,7 @@ void WorldImpl::WriteBack() {
         if (!rb.isActive())
             continue;
         ++awake_;
+        HoldIfDrifting(b);
         const btTransform& w = rb.getWorldTransform();
         const glm::vec3 position = ToGlm(w.getOrigin());
         const glm::quat rotation = ToGlm(w.getRotation());

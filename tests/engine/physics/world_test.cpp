@@ -186,6 +186,18 @@ INSTANTIATE_TEST_SUITE_P(Angles, SlopeTest, ::testing::Values(3.0f, 10.0f, 40.0f
     return std::to_string(static_cast<int>(info.param)) + "Degrees";
 });
 
+TEST_F(WorldTest, ABallLeftJustOverTheEdgeOfAWallCapRollsOffInsteadOfFallingAsleepThere) {
+    Box("Floor", {0, -0.05f, 0}, {4, 0.1f, 1});
+    Box("Wall", {0, 0.5f, 0}, {0.1f, 1, 1});
+    // At rest on the cap's corner, its centre a little beyond it: it tips over slowly at first.
+    const float lean = std::asin(0.1f);
+    GameObject* ball =
+        Ball("Ball", glm::vec3(0.05f, 1, 0) + 0.07f * glm::vec3(std::sin(lean), std::cos(lean), 0));
+    Body(ball).constraints(RigidbodyConstraints::FreezePositionZ);
+    Step(100);
+    EXPECT_LT(ball->transform().position().y, 0.2f) << "still on the cap";
+}
+
 // Sweeps guard against walls; a ball swept against the ball it falls with would be held back by it.
 TEST_F(WorldTest, FastBallsFallingTogetherKeepTheirGap) {
     // The upper one first: Bullet moves bodies in that order, so its sweep meets the lower one not yet moved.
