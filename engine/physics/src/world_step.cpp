@@ -43,6 +43,9 @@ void WorldImpl::Step(float dt) {
         for (BodyEntry* b : forced_)
             b->main.rb->applyCentralForce(ToBt(b->force));
         world_.stepSimulation(pass, 0, pass);
+        // After the last pass WriteBack holds them, in the loop it runs anyway.
+        if (i + 1 < settings_.substeps)
+            HoldDrifting();
     }
     for (BodyEntry* b : forced_) {
         b->force = glm::vec3(0.0f);
@@ -134,6 +137,30 @@ void WorldImpl::SyncTransforms() {
     Flush();
 }
 
+void WorldImpl::HoldDrifting() {
+    for (auto& entry : bodies_) {
+        BodyEntry& b = *entry;
+        if (!b.main.kinematic && b.main.rb->isActive())
+            HoldIfDrifting(b);
+    }
+}
+
+void WorldImpl::HoldIfDrifting(BodyEntry& b) const {
+    if (settings_.sleepDrift <= 0.0f)
+        return;
+    btRigidBody& rb = *b.main.rb;
+    const btVector3& velocity = rb.getLinearVelocity();
+    b.meanVelocity = b.meanVelocity * driftKeep_ + velocity * (1.0f - driftKeep_);
+    // Bullet lets an island sleep once all its bodies want to; one that drifts holds it awake. The mean
+    // lags the velocity of a ball that speeds up, or turns back on a slope, by its acceleration times the
+    // window.
+    const float limit = settings_.sleepDrift * settings_.sleepDrift;
+    if (rb.getActivationState() == WANTS_DEACTIVATION &&
+        (b.meanVelocity.length2() > limit || (velocity - b.meanVelocity).length2() > limit)) {
+        rb.setActivationState(ACTIVE_TAG);
+    }
+}
+
 void WorldImpl::WriteBack() {
     const float spinKeep = 1.0f / (1.0f + settings_.planarSpinDamping * Engine::kFixedDeltaTime);
     const Transform* cachedParent = nullptr;
@@ -149,6 +176,7 @@ void WorldImpl::WriteBack() {
         if (!rb.isActive())
             continue;
         ++awake_;
+        HoldIfDrifting(b);
         const btTransform& w = rb.getWorldTransform();
         const glm::vec3 position = ToGlm(w.getOrigin());
         const glm::quat rotation = ToGlm(w.getRotation());
