@@ -3,7 +3,8 @@
 //
 // BM_Layer/N            the layer with its default settings (continuous collision against tunnelling)
 // BM_LayerUniform/N     the layer as it was before sleep and sweeps were made selective: low sleep
-//                       thresholds and no drift check, sweeps stopped by other balls too
+//                       thresholds and no drift check, sweeps stopped by other balls too, 20 solver
+//                       iterations on contacts made afresh every step, every step simulated
 // BM_LayerSubsteps/N    the layer guarding against tunnelling with 4 substeps instead
 // BM_LayerUnguarded/N   the layer with neither guard, to price the two
 // BM_RawBullet/N        Bullet alone, tuned as the layer tunes it, but with Bullet's own sweeps (stopped
@@ -203,6 +204,9 @@ void BM_LayerUniform(benchmark::State& state) {
     settings.sleepDrift = 0.0f;
     settings.continuousMotion = 1.0f;
     settings.continuousAgainstBodies = true;
+    settings.solverIterations = 20;
+    settings.keepSphereContacts = false;
+    settings.skipIdleSteps = false;
     RunLayer(state, settings);
 }
 

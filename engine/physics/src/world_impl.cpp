@@ -168,6 +168,8 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, const PhysicsSettings& settings)
     dispatcher_.setDispatcherFlags(dispatcher_.getDispatcherFlags() &
                                    ~btCollisionDispatcher::CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD);
     dispatcher_.setNearCallback(&NearCallback);
+    if (settings_.keepSphereContacts)
+        dispatcher_.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &spherePairs_);
 
     filter_.sweepsStopAtBodies = settings_.continuousAgainstBodies;
     broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(&filter_);

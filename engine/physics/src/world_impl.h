@@ -16,6 +16,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "pair_table.h"
+#include "sphere_pair.h"
 
 namespace engine::physics_detail {
 
@@ -205,6 +206,8 @@ class WorldImpl {
     /// Takes the memory the lists can need for what is in the world, so that the steps take none.
     void ReserveLists();
     bool HasDynamicBody() const;
+    /// Every body and kinematic object sleeps, and nothing moved or was pushed since the last step.
+    bool Idle() const;
     /// Resets the broadphase and re-enters every object in entry order.
     void Restart();
     /// Keeps awake the slow bodies that keep moving one way; HoldIfDrifting for one awake body.
@@ -224,6 +227,7 @@ class WorldImpl {
     std::array<std::uint32_t, 32> layerMasks_;
 
     btDefaultCollisionConfiguration configuration_;
+    SpherePairAlgorithm::CreateFunc spherePairs_;
     btCollisionDispatcher dispatcher_;
     btDbvtBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;

@@ -37,6 +37,10 @@ void WorldImpl::AddForce(BodyEntry& entry, const glm::vec3& force) {
 void WorldImpl::Step(float dt) {
     UseGlobals();
     SyncTransforms();
+    if (settings_.skipIdleSteps && Idle()) {
+        ++stepCount_;
+        return;
+    }
     const float pass = dt / static_cast<float>(settings_.substeps);
     for (int i = 0; i < settings_.substeps; ++i) {
         // Bullet clears forces after every pass; a Force-mode force acts over the whole step.
@@ -56,6 +60,18 @@ void WorldImpl::Step(float dt) {
     WriteBack();
     CollectEvents();
     Dispatch();
+}
+
+bool WorldImpl::Idle() const {
+    // With nothing awake no contact can begin or end; a collider that left its place ends its contacts.
+    if (awake_ != 0 || activity_ || !forced_.empty())
+        return false;
+    const btCollisionObjectArray& objects = world_.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+        if (!objects[i]->isStaticObject() && objects[i]->isActive())
+            return false;
+    }
+    return true;
 }
 
 void WorldImpl::SyncTransforms() {

@@ -137,6 +137,34 @@ TEST_F(WorldTest, ASettledPileSleepsWithinTwoSecondsAndNoBallIsFrozenOutOfPlace)
     EXPECT_LT(moved, 0.02f);
 }
 
+// The deepest a ball of radius 0.07 sinks into another one or into the floor below y = 0.
+float DeepestOverlap(const std::vector<GameObject*>& balls) {
+    float deepest = 0.0f;
+    for (std::size_t i = 0; i < balls.size(); ++i) {
+        const glm::vec3 a = balls[i]->transform().position();
+        deepest = std::max(deepest, 0.07f - a.y);
+        for (std::size_t j = i + 1; j < balls.size(); ++j)
+            deepest = std::max(deepest, 0.14f - glm::distance(a, balls[j]->transform().position()));
+    }
+    return deepest;
+}
+
+TEST_F(WorldTest, APileRestsShallowerOnKeptBallContactsThanOnTwentyIterationsOfFreshOnes) {
+    const auto restingDepth = [this](const PhysicsSettings& settings) {
+        engine::ResetProcessState();
+        world = std::make_unique<PhysicsWorld>(settings);
+        const auto balls = DropPile(161, 16);
+        Step(150);
+        return DeepestOverlap(balls);
+    };
+    PhysicsSettings fresh;
+    fresh.keepSphereContacts = false;
+    fresh.solverIterations = 20;
+    const float kept = restingDepth({});
+    EXPECT_LT(kept, restingDepth(fresh));
+    EXPECT_LT(kept, 0.008f) << "a tenth of a radius";
+}
+
 class SlopeTest : public PhysicsTest, public ::testing::WithParamInterface<float> {};
 
 TEST_P(SlopeTest, ABallLeftAtRestOnASlopeRollsDownInsteadOfFallingAsleep) {

@@ -51,7 +51,13 @@ struct PhysicsSettings {
     float contactBeginGap = 0.001f;
     float contactEndGap = 0.002f;
     /// Constraint solver iterations per pass; fewer let deep piles sink and jitter.
-    int solverIterations = 20;
+    int solverIterations = 12;
+    /// Two balls' contact keeps its impulse from one step to the next, so that the solver starts where it
+    /// stopped (Bullet makes it afresh every step): a pile then rests shallower in fewer iterations.
+    bool keepSphereContacts = true;
+    /// A step in which every body sleeps and nothing moved, changed or was pushed is skipped: Bullet
+    /// would only turn over its broadphase's bookkeeping.
+    bool skipIdleSteps = true;
 };
 
 /// The Bullet world that simulates every enabled collider and rigid body of active objects.
