@@ -8,7 +8,7 @@
 // BM_LayerSubsteps/N    the layer guarding against tunnelling with 4 substeps instead
 // BM_LayerUnguarded/N   the layer with neither guard, to price the two
 // BM_RawBullet/N        Bullet alone, tuned as the layer tunes it, but with Bullet's own sweeps (stopped
-//                       by any body) and sleep (no drift check)
+//                       by any body), sleep (no drift check) and ball contacts (made afresh every step)
 // BM_RawBulletDefaults/N  Bullet alone with its defaults (stepSimulation(0.02, 0), nothing tuned)
 // BM_LayerOverRaw/N     both piles stepped in turns: raw_us, layer_us and overhead_pct per step
 // BM_FastBalls*         64 of the smallest balls thrown at 20 units/s at a wall 0.1 thick, 50 steps,
