@@ -50,7 +50,8 @@ struct PhysicsSettings {
     /// more than contactEndGap apart, world units (resting shapes settle at a gap of about zero).
     float contactBeginGap = 0.001f;
     float contactEndGap = 0.002f;
-    /// Constraint solver iterations per pass; fewer let deep piles sink and jitter.
+    /// Constraint solver iterations per pass; fewer let deep piles sink and jitter. On kept ball contacts
+    /// 12 hold a pile shallower than 20 did on contacts made afresh every step.
     int solverIterations = 12;
     /// Two balls' contact keeps its impulse from one step to the next, so that the solver starts where it
     /// stopped (Bullet makes it afresh every step): a pile then rests shallower in fewer iterations.
