@@ -63,9 +63,10 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
 }
 
 // The mean velocity of the sleep check is taken over about this long, seconds: long enough to smooth out
-// the jitter of a resting pile and to show a slow but steady acceleration, short enough to follow a pile
-// that has just stopped.
-constexpr float kDriftWindow = 0.2f;
+// the jitter of a resting pile and to show a slow but steady acceleration (a ball starting down a 3 degree
+// slope lags its mean by 0.37 units/s^2 times the window, which must stay above sleepDrift), short enough
+// to let a pile that has just stopped sleep soon after.
+constexpr float kDriftWindow = 0.18f;
 
 // Shapes thinner than this are not simulated reliably; keep every dimension above it.
 constexpr float kMinExtent = 1.0e-4f;
@@ -169,7 +170,8 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, const PhysicsSettings& settings)
                                    ~btCollisionDispatcher::CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD);
     dispatcher_.setNearCallback(&NearCallback);
     if (settings_.keepSphereContacts)
-        dispatcher_.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &spherePairs_);
+        dispatcher_.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+                                                &spherePairs_);
 
     filter_.sweepsStopAtBodies = settings_.continuousAgainstBodies;
     broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(&filter_);

@@ -92,7 +92,7 @@ struct BodyEntry {
     std::vector<ColliderEntry*> colliders;  // in entry order
     std::uint64_t stamp = 0;
     glm::vec3 force{0.0f};            // Force-mode sum for the next step
-    btVector3 meanVelocity{0, 0, 0};  // over the last fifth of a second or so
+    btVector3 meanVelocity{0, 0, 0};  // over the last 0.18 s or so
     float innerRadius = 0.0f;         // the thinnest half-size of its solid shapes
     std::uint64_t order = 0;          // when it entered the world
     std::size_t index = 0;            // in WorldImpl::bodies_

@@ -31,7 +31,7 @@ struct PhysicsSettings {
     float sleepLinearThreshold = 0.8f;
     float sleepAngularThreshold = 5.0f;
     float sleepTime = 0.3f;
-    /// ... unless its velocity averaged over the last fifth of a second, or its velocity now against that
+    /// ... unless its velocity averaged over the last 0.18 s, or its velocity now against that
     /// mean, is above sleepDrift (units/s):
     /// a ball that starts to roll down a gentle slope or off a cap is slow for a while but keeps going
     /// one way, while a ball settling in a pile only jitters. 0 turns the check off.
