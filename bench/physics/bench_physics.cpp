@@ -2,9 +2,13 @@
 // 0.02 s: the physics layer against the same scene written straight on Bullet.
 //
 // BM_Layer/N            the layer with its default settings (continuous collision against tunnelling)
+// BM_LayerUniform/N     the layer as it was before sleep and sweeps were made selective: low sleep
+//                       thresholds and no drift check, sweeps stopped by other balls too, 20 solver
+//                       iterations on contacts made afresh every step, every step simulated
 // BM_LayerSubsteps/N    the layer guarding against tunnelling with 4 substeps instead
 // BM_LayerUnguarded/N   the layer with neither guard, to price the two
-// BM_RawBullet/N        Bullet alone, tuned as the layer tunes it
+// BM_RawBullet/N        Bullet alone, tuned as the layer tunes it, but with Bullet's own sweeps (stopped
+//                       by any body), sleep (no drift check) and ball contacts (made afresh every step)
 // BM_RawBulletDefaults/N  Bullet alone with its defaults (stepSimulation(0.02, 0), nothing tuned)
 // BM_LayerOverRaw/N     both piles stepped in turns: raw_us, layer_us and overhead_pct per step
 // BM_FastBalls*         64 of the smallest balls thrown at 20 units/s at a wall 0.1 thick, 50 steps,
@@ -13,7 +17,8 @@
 //
 // Counters: step_us is the mean over the 600 steps, awake_us the mean while a ball is awake,
 // settled_us the mean once every ball sleeps, sleep_s the game time when the last ball fell asleep
-// (12 when the pile never slept).
+// (12 when the pile never slept); the layer's runs also give overlap_mm, the deepest a ball sank into
+// another ball or a wall at any step, and rest_overlap_mm, the deepest after the last step.
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
@@ -62,6 +67,20 @@ struct Layout {
                 {{-width / 2 - 0.05f, height / 2, 0}, {0.1f, height, 1}},
                 {{width / 2 + 0.05f, height / 2, 0}, {0.1f, height, 1}}};
     }
+    /// The deepest a ball at one of these centres sinks into another ball, the floor or a side wall.
+    float DeepestOverlap(std::vector<glm::vec2>& centres) const {
+        float deepest = 0.0f;
+        for (const glm::vec2& c : centres)
+            deepest =
+                std::max({deepest, kRadius - c.y, kRadius - (c.x + width / 2), kRadius - (width / 2 - c.x)});
+        // Sorted by x, only neighbours closer than a diameter along x can touch.
+        std::sort(centres.begin(), centres.end(), [](glm::vec2 a, glm::vec2 b) { return a.x < b.x; });
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            for (std::size_t j = i + 1; j < centres.size() && centres[j].x - centres[i].x < 2 * kRadius; ++j)
+                deepest = std::max(deepest, 2 * kRadius - glm::length(centres[j] - centres[i]));
+        }
+        return deepest;
+    }
     int count;
     int columns;
     float width;
@@ -76,14 +95,19 @@ struct Timeline {
     int awakeSteps = 0;
     int settledSteps = 0;
     int sleptAt = -1;
+    float overlap = 0;      // deepest at any step, world units
+    float restOverlap = 0;  // deepest after the last step
 
-    template <class StepFn, class AwakeFn>
-    void Run(StepFn step, AwakeFn awakeCount) {
+    /// overlapAfterStep, called outside the timing, gives the deepest overlap of the pile; 0 if unmeasured.
+    template <class StepFn, class AwakeFn, class OverlapFn>
+    void Run(StepFn step, AwakeFn awakeCount, OverlapFn overlapAfterStep) {
         for (int i = 0; i < kSteps; ++i) {
             const auto start = std::chrono::steady_clock::now();
             step();
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            restOverlap = overlapAfterStep();
+            overlap = std::max(overlap, restOverlap);
             total += seconds;
             if (awakeCount() == 0) {
                 if (sleptAt < 0)
@@ -101,20 +125,27 @@ struct Timeline {
 
 struct Totals {
     double step = 0, awake = 0, settled = 0, sleep = 0;
+    float overlap = 0, restOverlap = 0;
     int runs = 0;
     void Add(const Timeline& t) {
         step += t.total / kSteps;
         awake += t.awakeSteps ? t.awake / t.awakeSteps : 0;
         settled += t.settledSteps ? t.settled / t.settledSteps : 0;
         sleep += t.sleptAt > 0 ? t.sleptAt * kDt : kSteps * kDt;
+        overlap = std::max(overlap, t.overlap);
+        restOverlap = std::max(restOverlap, t.restOverlap);
         ++runs;
     }
-    void Report(benchmark::State& state) const {
+    void Report(benchmark::State& state, bool overlaps) const {
         const double n = std::max(runs, 1);
         state.counters["step_us"] = step / n * 1e6;
         state.counters["awake_us"] = awake / n * 1e6;
         state.counters["settled_us"] = settled / n * 1e6;
         state.counters["sleep_s"] = sleep / n;
+        if (overlaps) {
+            state.counters["overlap_mm"] = overlap * 1e3;
+            state.counters["rest_overlap_mm"] = restOverlap * 1e3;
+        }
     }
 };
 
@@ -141,21 +172,42 @@ std::vector<engine::GameObject*> BuildLayerScene(const Layout& layout) {
 void RunLayer(benchmark::State& state, const engine::PhysicsSettings& settings) {
     const Layout layout(static_cast<int>(state.range(0)));
     Totals totals;
+    std::vector<glm::vec2> centres;
     for (auto _ : state) {
         engine::ResetProcessState();
         auto world = std::make_unique<engine::PhysicsWorld>(settings);
-        BuildLayerScene(layout);
+        const auto balls = BuildLayerScene(layout);
+        const auto overlap = [&] {
+            centres.clear();
+            for (const engine::GameObject* ball : balls)
+                centres.emplace_back(ball->transform().position());
+            return layout.DeepestOverlap(centres);
+        };
         Timeline timeline;
-        timeline.Run([&] { world->FixedStep(kDt); }, [&] { return world->awakeBodyCount(); });
+        timeline.Run([&] { world->FixedStep(kDt); }, [&] { return world->awakeBodyCount(); }, overlap);
         state.SetIterationTime(timeline.total);
         totals.Add(timeline);
         engine::ResetProcessState();
     }
-    totals.Report(state);
+    totals.Report(state, true);
 }
 
 void BM_Layer(benchmark::State& state) {
     RunLayer(state, {});
+}
+
+void BM_LayerUniform(benchmark::State& state) {
+    engine::PhysicsSettings settings;
+    settings.sleepLinearThreshold = 0.2f;
+    settings.sleepAngularThreshold = 2.0f;
+    settings.sleepTime = 0.5f;
+    settings.sleepDrift = 0.0f;
+    settings.continuousMotion = 1.0f;
+    settings.continuousAgainstBodies = true;
+    settings.solverIterations = 20;
+    settings.keepSphereContacts = false;
+    settings.skipIdleSteps = false;
+    RunLayer(state, settings);
 }
 
 void BM_LayerSubsteps(benchmark::State& state) {
@@ -345,7 +397,7 @@ struct RawScene {
             body->setDamping(0.0f, angularDamping);
             if (tuned) {
                 body->setSleepingThresholds(s.sleepLinearThreshold, s.sleepAngularThreshold);
-                body->setCcdMotionThreshold(kRadius);
+                body->setCcdMotionThreshold(s.continuousMotion * kRadius);
                 body->setCcdSweptSphereRadius(0.9f * kRadius);
             }
             world.addRigidBody(body.get());
@@ -391,11 +443,11 @@ void RunRaw(benchmark::State& state, bool tuned) {
         auto scene = std::make_unique<RawScene>(tuned);
         scene->Build(layout);
         Timeline timeline;
-        timeline.Run([&] { scene->Step(); }, [&] { return scene->Awake(); });
+        timeline.Run([&] { scene->Step(); }, [&] { return scene->Awake(); }, [] { return 0.0f; });
         state.SetIterationTime(timeline.total);
         totals.Add(timeline);
     }
-    totals.Report(state);
+    totals.Report(state, false);
 }
 
 void BM_RawBullet(benchmark::State& state) {
@@ -406,7 +458,7 @@ void BM_RawBulletDefaults(benchmark::State& state) {
 }
 
 // Both piles side by side, stepped in turns, so that a busy machine slows both alike: the fairest
-// measure of what the layer adds. The two follow the same trajectory step for step.
+// measure of what the layer adds. The two part once the layer's sweeps and sleep differ from Bullet's.
 void BM_LayerOverRaw(benchmark::State& state) {
     const Layout layout(static_cast<int>(state.range(0)));
     double raw = 0;
@@ -447,6 +499,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_RawBullet)->Apply(Sizes);
 BENCHMARK(BM_Layer)->Apply(Sizes);
+BENCHMARK(BM_LayerUniform)->Apply(Sizes);
 BENCHMARK(BM_LayerSubsteps)->Apply(Sizes);
 BENCHMARK(BM_LayerUnguarded)->Apply(Sizes);
 BENCHMARK(BM_RawBulletDefaults)->Apply(Sizes);

@@ -62,6 +62,12 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
     pair.m_algorithm->processCollision(&wrapA, &wrapB, info, &result);
 }
 
+// The mean velocity of the sleep check is taken over about this long, seconds: long enough to smooth out
+// the jitter of a resting pile and to show a slow but steady acceleration (a ball starting down a 3 degree
+// slope lags its mean by 0.37 units/s^2 times the window, which must stay above sleepDrift), short enough
+// to let a pile that has just stopped sleep soon after.
+constexpr float kDriftWindow = 0.18f;
+
 // Shapes thinner than this are not simulated reliably; keep every dimension above it.
 constexpr float kMinExtent = 1.0e-4f;
 // Bullet's default margin of 0.04 rounds the corners of the small boxes of a level (a box keeps its
@@ -126,10 +132,24 @@ bool WorldImpl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0,
         return false;
     const bool dynamic0 = o0->body && !o0->kinematic;
     const bool dynamic1 = o1->body && !o1->kinematic;
+    if (sweeping && !sweepsStopAtBodies)
+        return !(dynamic0 && dynamic1);
     if (dynamic0 || dynamic1)
         return true;
     // Without a dynamic body only trigger overlaps are of interest, and they need a rigid body.
     return (o0->trigger || o1->trigger) && (o0->body || o1->body);
+}
+
+void WorldImpl::SweptWorld::createPredictiveContacts(btScalar timeStep) {
+    filter_.sweeping = true;
+    btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+    filter_.sweeping = false;
+}
+
+void WorldImpl::SweptWorld::integrateTransforms(btScalar timeStep) {
+    filter_.sweeping = true;
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    filter_.sweeping = false;
 }
 
 WorldImpl::WorldImpl(PhysicsWorld& owner, const PhysicsSettings& settings)
@@ -137,18 +157,23 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, const PhysicsSettings& settings)
       settings_(settings),
       gravity_(settings.gravity),
       dispatcher_(&configuration_),
-      world_(&dispatcher_, &broadphase_, &solver_, &configuration_),
+      world_(&dispatcher_, &broadphase_, &solver_, &configuration_, filter_),
       querySphere_(1.0f) {
     layerMasks_.fill(~0u);
     settings_.substeps = std::max(1, settings_.substeps);
     dampingDt_ = Engine::kFixedDeltaTime / static_cast<float>(settings_.substeps);
+    driftKeep_ = std::exp(-dampingDt_ / kDriftWindow);
 
     UseGlobals();
     // One breaking threshold for every pair: the relative one is far too small for small balls.
     dispatcher_.setDispatcherFlags(dispatcher_.getDispatcherFlags() &
                                    ~btCollisionDispatcher::CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD);
     dispatcher_.setNearCallback(&NearCallback);
+    if (settings_.keepSphereContacts)
+        dispatcher_.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+                                                &spherePairs_);
 
+    filter_.sweepsStopAtBodies = settings_.continuousAgainstBodies;
     broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
     world_.setGravity(ToBt(gravity_));
     world_.setForceUpdateAllAabbs(false);
@@ -848,14 +873,15 @@ void WorldImpl::ApplyBodySettings(BodyEntry& b) {
     rb.setDamping(DragToDamping(body.drag_), DragToDamping(body.angularDrag_));
     rb.setSleepingThresholds(settings_.sleepLinearThreshold, settings_.sleepAngularThreshold);
 
-    float ccdRadius = 0.0f;
-    if (settings_.continuousCollision && !kinematic && !b.main.colliders.empty()) {
-        ccdRadius = InnerRadius(*b.main.colliders.front()->shape);
+    b.innerRadius = 0.0f;
+    if (!kinematic && !b.main.colliders.empty()) {
+        b.innerRadius = InnerRadius(*b.main.colliders.front()->shape);
         for (const ColliderEntry* e : b.main.colliders)
-            ccdRadius = std::min(ccdRadius, InnerRadius(*e->shape));
+            b.innerRadius = std::min(b.innerRadius, InnerRadius(*e->shape));
     }
-    rb.setCcdMotionThreshold(ccdRadius);
-    rb.setCcdSweptSphereRadius(0.9f * ccdRadius);
+    rb.setCcdMotionThreshold(settings_.continuousCollision ? settings_.continuousMotion * b.innerRadius
+                                                           : 0.0f);
+    rb.setCcdSweptSphereRadius(0.9f * b.innerRadius);
 
     const PhysicMaterial material =
         b.main.colliders.empty() ? PhysicMaterial{} : b.main.colliders.front()->collider->material();

@@ -16,6 +16,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "pair_table.h"
+#include "sphere_pair.h"
 
 namespace engine::physics_detail {
 
@@ -90,9 +91,11 @@ struct BodyEntry {
     std::unique_ptr<ObjectEntry> triggers;
     std::vector<ColliderEntry*> colliders;  // in entry order
     std::uint64_t stamp = 0;
-    glm::vec3 force{0.0f};    // Force-mode sum for the next step
-    std::uint64_t order = 0;  // when it entered the world
-    std::size_t index = 0;    // in WorldImpl::bodies_
+    glm::vec3 force{0.0f};            // Force-mode sum for the next step
+    btVector3 meanVelocity{0, 0, 0};  // over the last 0.18 s or so
+    float innerRadius = 0.0f;         // the thinnest half-size of its solid shapes
+    std::uint64_t order = 0;          // when it entered the world
+    std::size_t index = 0;            // in WorldImpl::bodies_
     bool dirty = false;
     bool forced = false;  // listed in WorldImpl::forced_
     bool hasChildColliders = false;
@@ -164,6 +167,24 @@ class WorldImpl {
     class PairFilter : public btOverlapFilterCallback {
       public:
         bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+        /// Set while Bullet sweeps fast bodies: only static and kinematic objects stop a sweep. A ball is
+        /// swept so that it cannot skip a wall; clamping it against the balls it falls with jams a pile.
+        bool sweeping = false;
+        bool sweepsStopAtBodies = false;
+    };
+    /// Bullet's world, with the filter told when it answers for a sweep.
+    class SweptWorld : public btDiscreteDynamicsWorld {
+      public:
+        SweptWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                   btCollisionConfiguration* configuration, PairFilter& filter)
+            : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), filter_(filter) {}
+
+      protected:
+        void createPredictiveContacts(btScalar timeStep) override;
+        void integrateTransforms(btScalar timeStep) override;
+
+      private:
+        PairFilter& filter_;
     };
 
     BodyEntry* FindOwner(Collider& collider);
@@ -187,8 +208,13 @@ class WorldImpl {
     /// Takes the memory the lists can need for what is in the world, so that the steps take none.
     void ReserveLists();
     bool HasDynamicBody() const;
+    /// Every body and kinematic object sleeps, and nothing moved or was pushed since the last step.
+    bool Idle() const;
     /// Resets the broadphase and re-enters every object in entry order.
     void Restart();
+    /// Keeps awake the slow bodies that keep moving one way; HoldIfDrifting for one awake body.
+    void HoldDrifting();
+    void HoldIfDrifting(BodyEntry& body) const;
     void WriteBack();
     void CollectEvents();
     void Dispatch();
@@ -203,10 +229,11 @@ class WorldImpl {
     std::array<std::uint32_t, 32> layerMasks_;
 
     btDefaultCollisionConfiguration configuration_;
+    SpherePairAlgorithm::CreateFunc spherePairs_;
     btCollisionDispatcher dispatcher_;
     btDbvtBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
-    btDiscreteDynamicsWorld world_;
+    SweptWorld world_;
     PairFilter filter_;
     btEmptyShape emptyShape_;
     btSphereShape querySphere_;
@@ -249,6 +276,7 @@ class WorldImpl {
     float rayLength_ = 0.0f;
     std::vector<ColliderEntry*> overlaps_;
     float dampingDt_;
+    float driftKeep_;  // share of a body's mean velocity kept from one pass to the next
 };
 
 /// The world that components join when they are enabled.

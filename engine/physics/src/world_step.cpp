@@ -37,12 +37,19 @@ void WorldImpl::AddForce(BodyEntry& entry, const glm::vec3& force) {
 void WorldImpl::Step(float dt) {
     UseGlobals();
     SyncTransforms();
+    if (settings_.skipIdleSteps && Idle()) {
+        ++stepCount_;
+        return;
+    }
     const float pass = dt / static_cast<float>(settings_.substeps);
     for (int i = 0; i < settings_.substeps; ++i) {
         // Bullet clears forces after every pass; a Force-mode force acts over the whole step.
         for (BodyEntry* b : forced_)
             b->main.rb->applyCentralForce(ToBt(b->force));
         world_.stepSimulation(pass, 0, pass);
+        // After the last pass WriteBack holds them, in the loop it runs anyway.
+        if (i + 1 < settings_.substeps)
+            HoldDrifting();
     }
     for (BodyEntry* b : forced_) {
         b->force = glm::vec3(0.0f);
@@ -53,6 +60,18 @@ void WorldImpl::Step(float dt) {
     WriteBack();
     CollectEvents();
     Dispatch();
+}
+
+bool WorldImpl::Idle() const {
+    // With nothing awake no contact can begin or end; a collider that left its place ends its contacts.
+    if (awake_ != 0 || activity_ || !forced_.empty())
+        return false;
+    const btCollisionObjectArray& objects = world_.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+        if (!objects[i]->isStaticObject() && objects[i]->isActive())
+            return false;
+    }
+    return true;
 }
 
 void WorldImpl::SyncTransforms() {
@@ -134,6 +153,30 @@ void WorldImpl::SyncTransforms() {
     Flush();
 }
 
+void WorldImpl::HoldDrifting() {
+    for (auto& entry : bodies_) {
+        BodyEntry& b = *entry;
+        if (!b.main.kinematic && b.main.rb->isActive())
+            HoldIfDrifting(b);
+    }
+}
+
+void WorldImpl::HoldIfDrifting(BodyEntry& b) const {
+    if (settings_.sleepDrift <= 0.0f)
+        return;
+    btRigidBody& rb = *b.main.rb;
+    const btVector3& velocity = rb.getLinearVelocity();
+    b.meanVelocity = b.meanVelocity * driftKeep_ + velocity * (1.0f - driftKeep_);
+    // Bullet lets an island sleep once all its bodies want to; one that drifts holds it awake. The mean
+    // lags the velocity of a ball that speeds up, or turns back on a slope, by its acceleration times the
+    // window.
+    const float limit = settings_.sleepDrift * settings_.sleepDrift;
+    if (rb.getActivationState() == WANTS_DEACTIVATION &&
+        (b.meanVelocity.length2() > limit || (velocity - b.meanVelocity).length2() > limit)) {
+        rb.setActivationState(ACTIVE_TAG);
+    }
+}
+
 void WorldImpl::WriteBack() {
     const float spinKeep = 1.0f / (1.0f + settings_.planarSpinDamping * Engine::kFixedDeltaTime);
     const Transform* cachedParent = nullptr;
@@ -149,6 +192,7 @@ void WorldImpl::WriteBack() {
         if (!rb.isActive())
             continue;
         ++awake_;
+        HoldIfDrifting(b);
         const btTransform& w = rb.getWorldTransform();
         const glm::vec3 position = ToGlm(w.getOrigin());
         const glm::quat rotation = ToGlm(w.getRotation());

@@ -137,6 +137,34 @@ TEST_F(WorldTest, ASettledPileSleepsWithinTwoSecondsAndNoBallIsFrozenOutOfPlace)
     EXPECT_LT(moved, 0.02f);
 }
 
+// The deepest a ball of radius 0.07 sinks into another one or into the floor below y = 0.
+float DeepestOverlap(const std::vector<GameObject*>& balls) {
+    float deepest = 0.0f;
+    for (std::size_t i = 0; i < balls.size(); ++i) {
+        const glm::vec3 a = balls[i]->transform().position();
+        deepest = std::max(deepest, 0.07f - a.y);
+        for (std::size_t j = i + 1; j < balls.size(); ++j)
+            deepest = std::max(deepest, 0.14f - glm::distance(a, balls[j]->transform().position()));
+    }
+    return deepest;
+}
+
+TEST_F(WorldTest, APileRestsShallowerOnKeptBallContactsThanOnTwentyIterationsOfFreshOnes) {
+    const auto restingDepth = [this](const PhysicsSettings& settings) {
+        engine::ResetProcessState();
+        world = std::make_unique<PhysicsWorld>(settings);
+        const auto balls = DropPile(161, 16);
+        Step(150);
+        return DeepestOverlap(balls);
+    };
+    PhysicsSettings fresh;
+    fresh.keepSphereContacts = false;
+    fresh.solverIterations = 20;
+    const float kept = restingDepth({});
+    EXPECT_LT(kept, restingDepth(fresh));
+    EXPECT_LT(kept, 0.008f) << "a tenth of a radius";
+}
+
 class SlopeTest : public PhysicsTest, public ::testing::WithParamInterface<float> {};
 
 TEST_P(SlopeTest, ABallLeftAtRestOnASlopeRollsDownInsteadOfFallingAsleep) {
@@ -158,9 +186,60 @@ TEST_P(SlopeTest, ABallLeftAtRestOnASlopeRollsDownInsteadOfFallingAsleep) {
     EXPECT_GT(ball->transform().position().x, 0.8f * expected);
 }
 
+TEST_P(SlopeTest, ABallRolledUpASlopeTurnsBackInsteadOfFallingAsleepWhereItStops) {
+    const float degrees = GetParam();
+    GameObject* slope = Box("Slope", {0, 0, 0}, {20, 0.1f, 1});
+    slope->transform().SetLocalEulerAngles({0, 0, -degrees});
+    const float angle = glm::radians(degrees);
+    const glm::vec3 normal{std::sin(angle), std::cos(angle), 0};
+    const glm::vec3 uphill{-std::cos(angle), std::sin(angle), 0};
+    GameObject* ball = Ball("Ball", normal * (0.05f + 0.07f));
+    Rigidbody& body = Body(ball);
+    body.constraints(RigidbodyConstraints::FreezePositionZ);
+    // Rolling: the spin that goes with the speed, so that the ball neither slips nor skids.
+    const float speed = 0.4f;
+    body.velocity(uphill * speed);
+    body.angularVelocity({0, 0, speed / 0.07f});
+    // Up, to a stop where it is slow for a while, and back down past where it started.
+    const float turn = speed / ((5.0f / 7.0f) * 9.81f * std::sin(angle));
+    const int steps = static_cast<int>(3.0f * turn / Engine::kFixedDeltaTime) + 30;
+    for (int i = 0; i < steps; ++i) {
+        Step();
+        ASSERT_FALSE(body.IsSleeping())
+            << "asleep on a " << degrees << " degree slope after " << i << " steps";
+    }
+    EXPECT_GT(ball->transform().position().x, 0.0f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Angles, SlopeTest, ::testing::Values(3.0f, 10.0f, 40.0f), [](const auto& info) {
     return std::to_string(static_cast<int>(info.param)) + "Degrees";
 });
+
+TEST_F(WorldTest, ABallLeftJustOverTheEdgeOfAWallCapRollsOffInsteadOfFallingAsleepThere) {
+    Box("Floor", {0, -0.05f, 0}, {4, 0.1f, 1});
+    Box("Wall", {0, 0.5f, 0}, {0.1f, 1, 1});
+    // At rest on the cap's corner, its centre a little beyond it: it tips over slowly at first.
+    const float lean = std::asin(0.1f);
+    GameObject* ball =
+        Ball("Ball", glm::vec3(0.05f, 1, 0) + 0.07f * glm::vec3(std::sin(lean), std::cos(lean), 0));
+    Body(ball).constraints(RigidbodyConstraints::FreezePositionZ);
+    Step(100);
+    EXPECT_LT(ball->transform().position().y, 0.2f) << "still on the cap";
+}
+
+// Sweeps guard against walls; a ball swept against the ball it falls with would be held back by it.
+TEST_F(WorldTest, FastBallsFallingTogetherKeepTheirGap) {
+    // The upper one first: Bullet moves bodies in that order, so its sweep meets the lower one not yet moved.
+    GameObject* upper = Ball("Upper", {0, 0.16f, 0});
+    GameObject* lower = Ball("Lower", {0, 0, 0});
+    for (GameObject* ball : {upper, lower}) {
+        Body(ball).constraints(RigidbodyConstraints::FreezePositionZ);
+        Body(ball).velocity({0, -8, 0});
+    }
+    Step(10);
+    const float gap = upper->transform().position().y - lower->transform().position().y;
+    EXPECT_NEAR(gap, 0.16f, 1.0e-4f);
+}
 
 struct TunnelCase {
     const char* name;

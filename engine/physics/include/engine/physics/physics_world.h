@@ -21,10 +21,21 @@ struct PhysicsSettings {
     int substeps = 1;
     /// Sweeps fast bodies so that small balls cannot pass through thin walls.
     bool continuousCollision = true;
-    /// A body slower than both thresholds for sleepTime seconds may sleep (units/s, radians/s, s).
-    float sleepLinearThreshold = 0.2f;
-    float sleepAngularThreshold = 2.0f;
-    float sleepTime = 0.5f;
+    /// A body is swept only in a pass where it would move more than this many times its thinnest
+    /// half-size; a slower one cannot skip a wall and is left to the ordinary contacts.
+    float continuousMotion = 1.0f;
+    /// Whether a sweep also stops at dynamic bodies. Off, only static and kinematic colliders stop it:
+    /// clamping a ball against the balls it falls with jams a pile and leaves it deeper.
+    bool continuousAgainstBodies = false;
+    /// A body slower than both thresholds for sleepTime seconds may sleep (units/s, radians/s, s) ...
+    float sleepLinearThreshold = 0.8f;
+    float sleepAngularThreshold = 5.0f;
+    float sleepTime = 0.3f;
+    /// ... unless its velocity averaged over the last 0.18 s, or its velocity now against that
+    /// mean, is above sleepDrift (units/s):
+    /// a ball that starts to roll down a gentle slope or off a cap is slow for a while but keeps going
+    /// one way, while a ball settling in a pile only jitters. 0 turns the check off.
+    float sleepDrift = 0.05f;
     /// Damping, 1/s, of the spin about the X and Y axes of bodies held in a Z plane with free rotation:
     /// contacts in the plane feed that spin and nothing else takes it away.
     float planarSpinDamping = 10.0f;
@@ -39,8 +50,15 @@ struct PhysicsSettings {
     /// more than contactEndGap apart, world units (resting shapes settle at a gap of about zero).
     float contactBeginGap = 0.001f;
     float contactEndGap = 0.002f;
-    /// Constraint solver iterations per pass; fewer let deep piles sink and jitter.
-    int solverIterations = 20;
+    /// Constraint solver iterations per pass; fewer let deep piles sink and jitter. On kept ball contacts
+    /// 12 hold a pile shallower than 20 did on contacts made afresh every step.
+    int solverIterations = 12;
+    /// Two balls' contact keeps its impulse from one step to the next, so that the solver starts where it
+    /// stopped (Bullet makes it afresh every step): a pile then rests shallower in fewer iterations.
+    bool keepSphereContacts = true;
+    /// A step in which every body sleeps and nothing moved, changed or was pushed is skipped: Bullet
+    /// would only turn over its broadphase's bookkeeping.
+    bool skipIdleSteps = true;
 };
 
 /// The Bullet world that simulates every enabled collider and rigid body of active objects.
