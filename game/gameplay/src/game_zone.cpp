@@ -33,6 +33,8 @@ std::string GameZone::DEFULT_PUSH_LOGO_PATH;
 std::string GameZone::DEFULT_PUSH_ICON_PATH;
 
 void GameZone::Init(engine::Action CompleteCall) {
+    // The level files are read and parsed beside the frames; the first step only builds the templates.
+    LevelLibrary::ReadAhead();
     APP_STORE_URL = StringUtils::ConnectString(
         {"https://play.google.com/store/apps/details?id=", engine::platform::Application::identifier()});
     Material_SphereCommon =

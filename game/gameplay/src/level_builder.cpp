@@ -444,6 +444,7 @@ engine::Result<LevelFile> LevelBuilder::ReadText(const std::filesystem::path& fi
         text, file.string(), [&](const Properties& root) { Parse(root, level); });
     if (!read)
         return read.error();
+    level.doc = json::parse(text);
     level.text = std::move(text);
     return level;
 }
@@ -490,7 +491,7 @@ engine::Result<std::vector<LevelFile>> LevelBuilder::ReadFolder(const std::files
 
 std::vector<PinShape> LevelBuilder::Pins(const LevelFile& level) {
     std::vector<PinShape> pins;
-    const json doc = json::parse(level.text);
+    const json& doc = level.doc;
     for (const json& pin : doc.value("pins", json::array())) {
         const glm::vec2 from = P(pin["from"]);
         const glm::vec2 to = P(pin["to"]);
@@ -516,7 +517,7 @@ engine::GameObject* LevelBuilder::BuildPlaceholder() {
 }
 
 engine::GameObject* LevelBuilder::Build(const LevelFile& level) {
-    const json doc = json::parse(level.text);
+    const json& doc = level.doc;
     engine::GameObject* root = engine::engine().CreateTemplateObject("Level" + std::to_string(level.level));
     engine::GameObject* walls = Child(*root, "Walls");
     int wallIndex = 0;

@@ -1,11 +1,35 @@
 #include "level_library.h"
 
+#include <future>
+#include <memory>
+#include <optional>
+#include <utility>
+
 #include "engine/content/resources.h"
+#include "engine/core/frame_loop.h"
 
 namespace {
 
+using FolderRead = engine::Result<std::vector<LevelFile>>;
+
+// A read of the level folder running beside the frames; the worker fills `result` before `done`.
+struct PendingRead {
+    std::future<void> done;
+    std::shared_ptr<std::optional<FolderRead>> result;
+};
+
 bool loaded = false;
 std::vector<LevelFile> files;
+std::optional<PendingRead> ahead;
+
+FolderRead TakeRead() {
+    if (!ahead)
+        return LevelBuilder::ReadFolder(LevelBuilder::LevelsFolder());
+    ahead->done.get();
+    FolderRead read = std::move(*ahead->result).value();
+    ahead.reset();
+    return read;
+}
 
 void EnsureLoaded() {
     if (loaded)
@@ -14,7 +38,7 @@ void EnsureLoaded() {
     files.clear();
     GameLevels::levelConfigs.assign(1, LevelConfig{});
     GameLevels::levelSolutions.assign(1, {});
-    auto read = LevelBuilder::ReadFolder(LevelBuilder::LevelsFolder());
+    auto read = TakeRead();
     if (!read) {
         engine::content::Resources::ReportError(read.error().Text());
         return;
@@ -46,7 +70,20 @@ const std::vector<std::vector<SolutionStep>>& LevelLibrary::Solutions() {
     return GameLevels::levelSolutions;
 }
 
+void LevelLibrary::ReadAhead() {
+    if (loaded || ahead)
+        return;
+    auto result = std::make_shared<std::optional<FolderRead>>();
+    std::future<void> done = engine::RunAside([folder = LevelBuilder::LevelsFolder(), result] {
+        result->emplace(LevelBuilder::ReadFolder(folder));
+    });
+    ahead = PendingRead{std::move(done), std::move(result)};
+}
+
 void LevelLibrary::Forget() {
+    if (ahead)
+        ahead->done.wait();
+    ahead.reset();
     loaded = false;
     files.clear();
     GameLevels::levelConfigs.clear();

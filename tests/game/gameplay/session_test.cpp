@@ -273,4 +273,54 @@ TEST_F(SessionTest, StartUpFinishesAfterEightEndOfFrameWaits) {
     ASSERT_NE(GameZone::Material_SphereCommon, nullptr);
 }
 
+// The level folder is read beside the frames from Init on; its first use waits for that read, so the
+// templates, a read error and a change of folder come out as if the step had read it itself.
+TEST_F(SessionTest, StartUpReadsTheLevelFolderAheadAndTheFirstStepWaitsForIt) {
+    const auto gap = std::filesystem::path(TUMBRIX_BINARY_DIR) / "test-data" / "gameplay" / "ahead-gap";
+    std::filesystem::remove_all(gap);
+    std::filesystem::create_directories(gap);
+    std::filesystem::copy_file(Fixtures() / "level_01.json", gap / "level_01.json");
+    std::filesystem::copy_file(Fixtures() / "level_03.json", gap / "level_03.json");
+    const auto fixtures = LevelBuilder::ReadFolder(Fixtures());
+    ASSERT_TRUE(fixtures);
+    const int fixtureLevels = static_cast<int>(fixtures->size());
+
+    struct Case {
+        const char* name;
+        std::filesystem::path readAhead;
+        std::filesystem::path folderAtFirstStep;
+        int levels;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"shipped", Shipped(), Shipped(), ShippedLevels(), nullptr},
+        {"gap", gap, gap, 0, "level_2"},
+        {"folder changed while reading", gap, Fixtures(), fixtureLevels, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUpGame(Fixtures(), 1);
+        LevelBuilder::SetLevelsFolder(c.readAhead);
+        GameZone::ResetForTests();
+        contentErrors.clear();
+        bool done = false;
+        GameZone::Init([&] { done = true; });
+        if (c.folderAtFirstStep != c.readAhead)
+            LevelBuilder::SetLevelsFolder(c.folderAtFirstStep);
+        EXPECT_TRUE(contentErrors.empty()) << "reported by the read beside the frames";
+        Frames(2);
+        if (c.error) {
+            ASSERT_EQ(contentErrors.size(), 1u);
+            EXPECT_NE(contentErrors.front().find(c.error), std::string::npos) << contentErrors.front();
+        } else {
+            EXPECT_TRUE(contentErrors.empty()) << contentErrors.front();
+        }
+        EXPECT_EQ(GameZone::CONFIG_LEVLE_MAX, c.levels);
+        EXPECT_EQ(GameZone::levelsPrefabsConfig.size(), static_cast<std::size_t>(c.levels) + 1);
+        EXPECT_EQ(GameLevels::levelConfigs.size(), static_cast<std::size_t>(c.levels) + 1);
+        Frames(8);
+        EXPECT_TRUE(done);
+    }
+}
+
 }  // namespace

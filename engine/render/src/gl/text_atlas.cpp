@@ -10,6 +10,8 @@ namespace {
 
 constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// Each glyph goes up with a ring of clear texels this wide, so that filtering at its edge reads
+// nothing of the texture's unset memory or of a neighbour.
 constexpr int kPadding = 1;
 
 // Next code point of UTF-8 text; malformed bytes read as U+FFFD.
@@ -68,9 +70,9 @@ TextAtlas::~TextAtlas() {
 }
 
 void TextAtlas::Clear() {
-    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(kSize) * kSize * 4, 0);
+    // Allocated, not filled: only the glyphs' own rectangles and their rings are ever sampled.
     gl_.BindTexture(GL_TEXTURE_2D, texture_);
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glyphs_.clear();
     penX_ = penY_ = rowHeight_ = 0;
 }
@@ -105,34 +107,36 @@ const TextAtlas::Glyph& TextAtlas::GlyphFor(TTF_Font* font, int pixelSize, bool 
         SDL_FreeSurface(rendered);
     if (surface) {
         const int w = surface->w, h = surface->h;
-        if (penX_ + w + kPadding > kSize) {
+        const int ringW = w + 2 * kPadding, ringH = h + 2 * kPadding;
+        if (penX_ + ringW > kSize) {
             penX_ = 0;
-            penY_ += rowHeight_ + kPadding;
+            penY_ += rowHeight_;
             rowHeight_ = 0;
         }
-        if (penY_ + h > kSize) {
+        if (penY_ + ringH > kSize) {
             // Full: start over; this frame may show stale glyphs for what was laid out already.
             Clear();
         }
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(ringW) * ringH * 4, 0);
         for (int y = 0; y < h; ++y) {
             const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
             for (int x = 0; x < w; ++x) {
                 const std::uint8_t a = row[x * 4 + 3];
-                std::uint8_t* out = &pixels[(static_cast<std::size_t>(y) * w + x) * 4];
+                std::uint8_t* out =
+                    &pixels[(static_cast<std::size_t>(y + kPadding) * ringW + x + kPadding) * 4];
                 out[0] = out[1] = out[2] = out[3] = a;
             }
         }
         gl_.BindTexture(GL_TEXTURE_2D, texture_);
         gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl_.TexSubImage2D(GL_TEXTURE_2D, 0, penX_, penY_, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        gl_.TexSubImage2D(GL_TEXTURE_2D, 0, penX_, penY_, ringW, ringH, GL_RGBA, GL_UNSIGNED_BYTE,
+                          pixels.data());
+        const glm::vec2 corner(static_cast<float>(penX_ + kPadding), static_cast<float>(penY_ + kPadding));
         glyph.size = {static_cast<float>(w), static_cast<float>(h)};
-        glyph.uvMin =
-            glm::vec2(static_cast<float>(penX_), static_cast<float>(penY_)) / static_cast<float>(kSize);
-        glyph.uvMax = glm::vec2(static_cast<float>(penX_ + w), static_cast<float>(penY_ + h)) /
-                      static_cast<float>(kSize);
-        penX_ += w + kPadding;
-        rowHeight_ = std::max(rowHeight_, h);
+        glyph.uvMin = corner / static_cast<float>(kSize);
+        glyph.uvMax = (corner + glyph.size) / static_cast<float>(kSize);
+        penX_ += ringW;
+        rowHeight_ = std::max(rowHeight_, ringH);
         SDL_FreeSurface(surface);
     }
     return glyphs_.emplace(key, glyph).first->second;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@ struct LevelFile {
     LevelConfig config;
     /// Its stored solution.
     std::vector<SolutionStep> solution;
-    /// The parsed document, kept for building the template.
+    /// The file's text.
     std::string text;
+    /// The parsed document, kept for building the template.
+    nlohmann::json doc;
 };
 
 /// Reads and builds the level files of content/levels/.
