@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -203,7 +204,7 @@ void BM_LayerUniform(benchmark::State& state) {
     settings.sleepTime = 0.5f;
     settings.sleepDrift = 0.0f;
     settings.continuousMotion = 1.0f;
-    settings.continuousAgainstBodies = true;
+    settings.continuousClosingSpeed = -std::numeric_limits<float>::infinity();
     settings.solverIterations = 20;
     settings.keepSphereContacts = false;
     settings.skipIdleSteps = false;

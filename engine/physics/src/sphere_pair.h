@@ -2,12 +2,15 @@
 
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
+#include <LinearMath/btVector3.h>
 
 namespace engine::physics_detail {
 
 /// Two spheres touch at one point. Bullet's own sphere pair clears its contact every step, so the solver
 /// starts each step from nothing and a pile of balls converges slowly, sinking into itself; this one keeps
-/// the point's impulse from step to step (warm starting), so that the solver starts where it stopped.
+/// the point's impulse from step to step (warm starting), so that the solver starts where it stopped. Two
+/// balls that would pass into each other within the step get their point while still apart, so that the
+/// solver stops them where they meet instead of pushing them out of a deep overlap afterwards.
 class SpherePairAlgorithm final : public btActivatingCollisionAlgorithm {
   public:
     SpherePairAlgorithm(const btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* a,
@@ -29,6 +32,9 @@ class SpherePairAlgorithm final : public btActivatingCollisionAlgorithm {
     };
 
   private:
+    static bool MeetWithinStep(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                               const btVector3& diff, btScalar radii);
+
     btPersistentManifold* manifold_;
     bool ownManifold_;
 };

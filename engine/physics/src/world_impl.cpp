@@ -132,12 +132,19 @@ bool WorldImpl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0,
         return false;
     const bool dynamic0 = o0->body && !o0->kinematic;
     const bool dynamic1 = o1->body && !o1->kinematic;
-    if (sweeping && !sweepsStopAtBodies)
-        return !(dynamic0 && dynamic1);
+    if (sweeping && dynamic0 && dynamic1)
+        return Closing(*o0->rb, *o1->rb);
     if (dynamic0 || dynamic1)
         return true;
     // Without a dynamic body only trigger overlaps are of interest, and they need a rigid body.
     return (o0->trigger || o1->trigger) && (o0->body || o1->body);
+}
+
+bool WorldImpl::PairFilter::Closing(const btRigidBody& a, const btRigidBody& b) const {
+    const btVector3 gap = b.getCenterOfMassPosition() - a.getCenterOfMassPosition();
+    const btVector3 approach = a.getLinearVelocity() - b.getLinearVelocity();
+    const btScalar length = gap.length();
+    return length <= 0 || approach.dot(gap) > sweepClosingSpeed * length;
 }
 
 void WorldImpl::SweptWorld::createPredictiveContacts(btScalar timeStep) {
@@ -173,7 +180,7 @@ WorldImpl::WorldImpl(PhysicsWorld& owner, const PhysicsSettings& settings)
         dispatcher_.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                                 &spherePairs_);
 
-    filter_.sweepsStopAtBodies = settings_.continuousAgainstBodies;
+    filter_.sweepClosingSpeed = settings_.continuousClosingSpeed;
     broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
     world_.setGravity(ToBt(gravity_));
     world_.setForceUpdateAllAabbs(false);

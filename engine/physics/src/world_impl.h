@@ -167,10 +167,13 @@ class WorldImpl {
     class PairFilter : public btOverlapFilterCallback {
       public:
         bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
-        /// Set while Bullet sweeps fast bodies: only static and kinematic objects stop a sweep. A ball is
-        /// swept so that it cannot skip a wall; clamping it against the balls it falls with jams a pile.
+        /// Set while Bullet sweeps fast bodies: static and kinematic objects stop a sweep, dynamic bodies
+        /// only when the two close faster than sweepClosingSpeed (units/s).
         bool sweeping = false;
-        bool sweepsStopAtBodies = false;
+        float sweepClosingSpeed = 0.0f;
+
+      private:
+        bool Closing(const btRigidBody& a, const btRigidBody& b) const;
     };
     /// Bullet's world, with the filter told when it answers for a sweep.
     class SweptWorld : public btDiscreteDynamicsWorld {

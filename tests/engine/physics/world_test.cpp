@@ -241,6 +241,37 @@ TEST_F(WorldTest, FastBallsFallingTogetherKeepTheirGap) {
     EXPECT_NEAR(gap, 0.16f, 1.0e-4f);
 }
 
+// A ball thrown at a resting one stops where they meet, at any speed and wherever its steps fall, instead
+// of passing into it for a step and being pushed out afterwards.
+class ThrownAtABallTest : public PhysicsTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(ThrownAtABallTest, StopsAtItsSurfaceInsteadOfSinkingIntoIt) {
+    const float speed = GetParam();
+    float deepest = 0.0f;
+    for (int phase = 0; phase < 8; ++phase) {
+        engine::ResetProcessState();
+        world = std::make_unique<PhysicsWorld>(Settings());
+        Box("Floor", {0, -0.05f, 0}, {4, 0.1f, 1});
+        GameObject* resting = Ball("Resting", {0, 0.07f, 0});
+        GameObject* thrown = Ball("Thrown", {0, 0.6f + 0.011f * static_cast<float>(phase), 0});
+        for (GameObject* ball : {resting, thrown})
+            Body(ball).constraints(RigidbodyConstraints::FreezePositionZ);
+        Body(thrown).useGravity(false);
+        Body(thrown).velocity({0, -speed, 0});
+        for (int i = 0; i < 50; ++i) {
+            Step();
+            const float gap = glm::distance(thrown->transform().position(), resting->transform().position());
+            deepest = std::max(deepest, 0.14f - gap);
+        }
+    }
+    EXPECT_LT(deepest, 0.005f) << "thrown at " << speed << " units/s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, ThrownAtABallTest, ::testing::Values(2.0f, 3.0f, 6.0f, 12.0f),
+                         [](const auto& info) {
+                             return std::to_string(static_cast<int>(info.param)) + "UnitsPerSecond";
+                         });
+
 struct TunnelCase {
     const char* name;
     bool continuousCollision;

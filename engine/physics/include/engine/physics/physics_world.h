@@ -24,9 +24,10 @@ struct PhysicsSettings {
     /// A body is swept only in a pass where it would move more than this many times its thinnest
     /// half-size; a slower one cannot skip a wall and is left to the ordinary contacts.
     float continuousMotion = 1.0f;
-    /// Whether a sweep also stops at dynamic bodies. Off, only static and kinematic colliders stop it:
-    /// clamping a ball against the balls it falls with jams a pile and leaves it deeper.
-    bool continuousAgainstBodies = false;
+    /// A sweep stops at static and kinematic colliders, and at a dynamic body only when the two close
+    /// faster than this (units/s): a ball falling into a pile stops at its surface instead of sinking into
+    /// it, while balls falling together do not clamp one another and jam. -infinity: every dynamic body.
+    float continuousClosingSpeed = 2.7f;
     /// A body slower than both thresholds for sleepTime seconds may sleep (units/s, radians/s, s) ...
     float sleepLinearThreshold = 0.8f;
     float sleepAngularThreshold = 5.0f;
@@ -54,7 +55,8 @@ struct PhysicsSettings {
     /// 12 hold a pile shallower than 20 did on contacts made afresh every step.
     int solverIterations = 12;
     /// Two balls' contact keeps its impulse from one step to the next, so that the solver starts where it
-    /// stopped (Bullet makes it afresh every step): a pile then rests shallower in fewer iterations.
+    /// stopped (Bullet makes it afresh every step): a pile then rests shallower in fewer iterations. Two
+    /// balls that would pass into each other within a step get their contact while still apart.
     bool keepSphereContacts = true;
     /// A step in which every body sleeps and nothing moved, changed or was pushed is skipped: Bullet
     /// would only turn over its broadphase's bookkeeping.
