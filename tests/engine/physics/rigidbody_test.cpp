@@ -103,6 +103,7 @@ struct WakeCase {
     void (*wake)(GameObject* ball);
 };
 
+// A world with nothing awake skips its steps, so each of these must get through to the body.
 class SleepTest : public PhysicsTest, public ::testing::WithParamInterface<WakeCase> {};
 
 TEST_P(SleepTest, ASleepingBodyStaysPutUntilSomethingWakesIt) {
@@ -128,6 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WakeCase{"AddForce",
                                [](GameObject* b) {
                                    b->GetComponent<Rigidbody>()->AddForce({0, -1, 0}, ForceMode::Impulse);
+                               }},
+                      WakeCase{"Force",
+                               [](GameObject* b) {
+                                   b->GetComponent<Rigidbody>()->AddForce({0, -50, 0});
                                }},
                       WakeCase{"Velocity",
                                [](GameObject* b) {

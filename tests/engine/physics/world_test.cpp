@@ -2,7 +2,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 #include "engine/content/object_file.h"
 #include "engine/core/reset.h"
@@ -272,60 +271,6 @@ INSTANTIATE_TEST_SUITE_P(Speeds, ThrownAtABallTest, ::testing::Values(2.0f, 3.0f
                          [](const auto& info) {
                              return std::to_string(static_cast<int>(info.param)) + "UnitsPerSecond";
                          });
-
-// Once everything sleeps a step is skipped, so each way of waking the world must still get through.
-struct WakeCase {
-    const char* name;
-    // Wakes the settled pile through its top ball.
-    std::function<void(GameObject* top)> wake;
-};
-
-class SettledWorldTest : public PhysicsTest, public ::testing::WithParamInterface<WakeCase> {};
-
-TEST_P(SettledWorldTest, StaysPutUntilSomethingWakesItThenMoves) {
-    const auto balls = DropPile(20, 5);
-    Step(300);
-    ASSERT_EQ(world->awakeBodyCount(), 0) << "the pile never slept";
-    const auto slept = Placements(balls);
-    Step(50);
-    EXPECT_EQ(Placements(balls), slept) << "moved while asleep";
-
-    GameObject* top = *std::max_element(balls.begin(), balls.end(), [](GameObject* a, GameObject* b) {
-        return a->transform().position().y < b->transform().position().y;
-    });
-    GetParam().wake(top);
-    Step(20);
-    EXPECT_NE(Placements(balls), slept) << "nothing moved";
-}
-
-Rigidbody& TopBody(GameObject* top) {
-    return *top->GetComponent<Rigidbody>();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Wakers, SettledWorldTest,
-    ::testing::Values(WakeCase{"VelocityGiven",
-                               [](GameObject* top) {
-                                   TopBody(top).velocity({1, 0, 0});
-                               }},
-                      WakeCase{"ImpulseAdded",
-                               [](GameObject* top) {
-                                   TopBody(top).AddForce({0.5f, 0, 0}, ForceMode::Impulse);
-                               }},
-                      WakeCase{"ForceAdded",
-                               [](GameObject* top) {
-                                   TopBody(top).AddForce({50, 0, 0});
-                               }},
-                      WakeCase{"BallDroppedOnTop",
-                               [](GameObject* top) {
-                                   GameObject* ball = Engine::Instance().CreateGameObject("Dropped");
-                                   ball->transform().SetLocalPosition(top->transform().position() +
-                                                                      glm::vec3(0.02f, 0.5f, 0));
-                                   ball->AddComponent<SphereCollider>()->radius(0.07f);
-                                   ball->AddComponent<Rigidbody>()->constraints(
-                                       RigidbodyConstraints::FreezePositionZ);
-                               }}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 struct TunnelCase {
     const char* name;
