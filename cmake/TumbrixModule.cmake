@@ -4,6 +4,11 @@ set(TUMBRIX_WARNINGS -Wall -Wextra -Wpedantic)
 if(TUMBRIX_WERROR)
   list(APPEND TUMBRIX_WARNINGS -Werror)
 endif()
+# A unity build includes each source into a batch file, so GCC takes the sources for headers and
+# warns about their anonymous-namespace types, which are still private to the batch.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND TUMBRIX_WARNINGS -Wno-subobject-linkage)
+endif()
 
 # tumbrix_module(<name> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [DESKTOP_SOURCES ...] [WEB_SOURCES ...])
 # A static library tumbrix_<name> with the alias tumbrix::<name>; public headers

@@ -59,7 +59,7 @@
 namespace {
 
 using bench::Clock;
-constexpr int kFrames = 600;
+constexpr int kLevelFrames = 600;
 constexpr float kFrame = 1.0f / 60.0f;
 
 bool LoadContent(std::string& error) {
@@ -184,7 +184,7 @@ void RunLevel(benchmark::State& state, std::optional<bench::Display> display) {
         finish.emplace();
     physics.spent = timed->spent = {};
     Clock::duration frames{}, present{};
-    bench::FrameTimes times(kFrames);
+    bench::FrameTimes times(kLevelFrames);
     const double residentBefore = bench::ResidentMegabytes();
     const auto cpuBefore = bench::ProcessCpu();
     bench::FrameAllocations allocations;
@@ -237,7 +237,7 @@ void RunLevel(benchmark::State& state, std::optional<bench::Display> display) {
 void BM_LevelHeadless(benchmark::State& state) {
     RunLevel(state, std::nullopt);
 }
-BENCHMARK(BM_LevelHeadless)->Arg(32)->Arg(10)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelHeadless)->Arg(32)->Arg(10)->Iterations(kLevelFrames)->Unit(benchmark::kMicrosecond);
 
 // Phone size, and the reference canvas's own.
 void BM_LevelWindowed(benchmark::State& state) {
@@ -247,13 +247,17 @@ BENCHMARK(BM_LevelWindowed)
     ->Args({32, 540})
     ->Args({32, 1080})
     ->Args({10, 540})
-    ->Iterations(kFrames)
+    ->Iterations(kLevelFrames)
     ->Unit(benchmark::kMicrosecond);
 
 // After the offscreen cases: X11 may refuse a display reopened in the same process.
 void BM_LevelX11(benchmark::State& state) {
     RunLevel(state, bench::Display::X11);
 }
-BENCHMARK(BM_LevelX11)->Args({32, 540})->Args({32, 1080})->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelX11)
+    ->Args({32, 540})
+    ->Args({32, 1080})
+    ->Iterations(kLevelFrames)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

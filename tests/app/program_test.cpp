@@ -12,7 +12,7 @@ namespace {
 
 using test_support::RunResult;
 
-RunResult RunProgram(const std::string& arguments, const std::string& environment = "") {
+RunResult RunTumbrix(const std::string& arguments, const std::string& environment = "") {
     return test_support::RunProgram(TUMBRIX_PROGRAM, arguments, environment);
 }
 
@@ -77,13 +77,13 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, HelpVersionAndAHeadlessRun) {
-    EXPECT_EQ(RunProgram("--help").exitCode, 0);
-    EXPECT_NE(RunProgram("--help").output.find("--headless"), std::string::npos);
-    EXPECT_NE(RunProgram("--version").output.find("tumbrix "), std::string::npos);
-    const auto run = RunProgram("--headless --until-seconds 1 --data-dir " + (dir / "data").string());
+    EXPECT_EQ(RunTumbrix("--help").exitCode, 0);
+    EXPECT_NE(RunTumbrix("--help").output.find("--headless"), std::string::npos);
+    EXPECT_NE(RunTumbrix("--version").output.find("tumbrix "), std::string::npos);
+    const auto run = RunTumbrix("--headless --until-seconds 1 --data-dir " + (dir / "data").string());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("61 frames"), std::string::npos) << run.output;
-    EXPECT_NE(RunProgram("--until-seconds").exitCode, 0);
+    EXPECT_NE(RunTumbrix("--until-seconds").exitCode, 0);
 }
 
 // A run can end before the game scene exists: a closed SDK scene, or a run stopped during loading.
@@ -166,7 +166,7 @@ TEST_F(ProgramTest, MalformedContentStopsTheProgramNamingFileAndPath) {
                           std::filesystem::copy_options::recursive);
     const auto scene = content / "Scenes" / "Launch.json";
     std::ofstream(scene) << R"({"objects": [{"name": "Scheduler", "components": [{"type": "Nonesuch"}]}]})";
-    const auto run = RunProgram("--headless --until-seconds 1 --data-dir " + (dir / "data").string(),
+    const auto run = RunTumbrix("--headless --until-seconds 1 --data-dir " + (dir / "data").string(),
                                 "TUMBRIX_CONTENT_DIR=" + content.string());
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.output.find(scene.string()), std::string::npos) << run.output;
@@ -188,7 +188,7 @@ TEST_F(ProgramTest, BadLevelFilesStopTheStartNamingFileFieldAndRange) {
     const auto content = ContentWithOneLevel(dir);
     const std::string run = "--headless --until-seconds 2 --data-dir " + (dir / "data").string();
     const std::string environment = "TUMBRIX_CONTENT_DIR=" + content.string();
-    const auto good = RunProgram(run, environment);
+    const auto good = RunTumbrix(run, environment);
     ASSERT_EQ(good.exitCode, 0) << good.output;
     for (const auto& c : test_support::BadLevelFiles()) {
         const auto file = content / "levels" / c.fileName;
@@ -258,12 +258,12 @@ TEST_F(ProgramTest, BadScenesAndTemplatesStopTheStartNamingFileFieldAndRange) {
 TEST_F(ProgramTest, BadDeploymentSettingsStopTheStartWithoutQuotingSecrets) {
     const auto config = dir / "deploy.toml";
     std::ofstream(config) << "[maker]\naes_key = \"SECRETSECRET\"\naes_iv = \"abcdefghijklmnop\"\n";
-    const auto run = RunProgram("--headless --until-seconds 1 --config " + config.string() + " --data-dir " +
+    const auto run = RunTumbrix("--headless --until-seconds 1 --config " + config.string() + " --data-dir " +
                                 (dir / "data").string());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("aes_key"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("SECRETSECRET"), std::string::npos) << run.output;
-    EXPECT_NE(RunProgram("--headless --config " + (dir / "absent.toml").string()).exitCode, 0);
+    EXPECT_NE(RunTumbrix("--headless --config " + (dir / "absent.toml").string()).exitCode, 0);
 }
 
 }  // namespace

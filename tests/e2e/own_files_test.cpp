@@ -6,22 +6,17 @@
 #include <vector>
 
 #include "support/program_runner.h"
+#include "support/text_search.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using test_support::Count;
 using test_support::ReadFile;
 using test_support::RunProgram;
 using test_support::TempDir;
 using test_support::WriteFile;
 
 namespace {
-
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 
 std::vector<std::string> SetAside(const fs::path& folder) {
     std::vector<std::string> names;

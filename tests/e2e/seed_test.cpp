@@ -18,7 +18,8 @@ using test_support::TempDir;
 namespace {
 
 constexpr int kBuiltInLevels = 94;
-constexpr const char* kWindow = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+constexpr const char* kWindowedEnvironment =
+    "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
 
 // Past the built-in levels the game builds one of them at random: the draw the seed decides.
 class SeedTest : public ::testing::Test {
@@ -70,7 +71,7 @@ TEST_F(SeedTest, WindowedLaunchesDrawAfreshAndTheLoggedSeedDrawsTheSameAgain) {
     std::vector<Launch> launches;
     std::set<int> levels;
     for (int i = 0; i < 3; ++i) {
-        launches.push_back(Run("", kWindow));
+        launches.push_back(Run("", kWindowedEnvironment));
         if (!noWindow.empty())
             GTEST_SKIP() << "no GL context on this machine: " << noWindow;
         levels.insert(launches.back().report.value("levelShowing", 0));
@@ -79,7 +80,7 @@ TEST_F(SeedTest, WindowedLaunchesDrawAfreshAndTheLoggedSeedDrawsTheSameAgain) {
     EXPECT_GT(levels.size(), 1u) << "three launches built level " << *levels.begin();
     EXPECT_NE(launches[0].seed, launches[1].seed);
 
-    const Launch replay = Run("--seed " + launches[0].seed, kWindow);
+    const Launch replay = Run("--seed " + launches[0].seed, kWindowedEnvironment);
     EXPECT_EQ(replay.seed, launches[0].seed);
     EXPECT_EQ(replay.report["levelShowing"], launches[0].report["levelShowing"]);
 }

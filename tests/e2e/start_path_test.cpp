@@ -8,8 +8,11 @@
 
 #include "support/maker_server.h"
 #include "support/program_runner.h"
+#include "support/text_search.h"
 
 using nlohmann::json;
+using test_support::Count;
+using test_support::Has;
 using test_support::MakerServerProcess;
 using test_support::ReadFile;
 using test_support::RunProgram;
@@ -35,17 +38,6 @@ const char* kFirstSession =
     "wait 3\n";
 
 const char* kAttribution = R"({"attribution":"organic"})";
-
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
-bool Has(const json& list, const std::string& item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
 
 // The backend stand-in's player for a device, from its own store.
 std::string PlayerOfDevice(const std::filesystem::path& database, const std::string& deviceId) {

@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "support/program_runner.h"
+#include "support/text_search.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using test_support::Count;
+using test_support::Has;
 using test_support::ReadFile;
 using test_support::RunProgram;
 using test_support::TempDir;
@@ -45,17 +48,6 @@ const std::string kWinAndGoOnThroughTheStrip =
     "tap 540 40\n"
     "wait-until gaming\n"
     "wait 20\n";
-
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
-bool Has(const json& list, const std::string& item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
 
 // The int values in a preferences file the game has closed.
 std::map<std::string, int> StoredInts(const fs::path& file) {

@@ -22,15 +22,15 @@ bool SameCode(std::string_view a, std::string_view b) {
            });
 }
 
-struct State {
+struct LocalizationState {
     std::shared_ptr<const LocalizationTable> table;
     std::string localeCode{Localization::kFallbackLanguage};
     std::string language{Localization::kFallbackLanguage};
     std::set<std::string, std::less<>> reportedMissing;
 };
 
-State& GetState() {
-    static State state;
+LocalizationState& GetLocalizationState() {
+    static LocalizationState state;
     return state;
 }
 
@@ -116,7 +116,7 @@ Result<std::shared_ptr<LocalizationTable>> LocalizationTable::Parse(const std::s
 }
 
 void Localization::SetTable(std::shared_ptr<const LocalizationTable> table) {
-    State& s = GetState();
+    LocalizationState& s = GetLocalizationState();
     s.table = std::move(table);
     s.language = ResolveLanguage(s.table.get(), s.localeCode);
 }
@@ -130,17 +130,17 @@ bool Localization::Load(std::string_view path) {
 }
 
 void Localization::SetLanguage(std::string_view localeCode) {
-    State& s = GetState();
+    LocalizationState& s = GetLocalizationState();
     s.localeCode = std::string(localeCode);
     s.language = ResolveLanguage(s.table.get(), s.localeCode);
 }
 
 const std::string& Localization::currentLanguage() {
-    return GetState().language;
+    return GetLocalizationState().language;
 }
 
 std::string Localization::GetTranslation(std::string_view term) {
-    State& s = GetState();
+    LocalizationState& s = GetLocalizationState();
     if (s.table) {
         if (const std::string* text = s.table->Find(term, s.language))
             return *text;
@@ -154,7 +154,7 @@ std::string Localization::GetTranslation(std::string_view term) {
 }
 
 void Localization::ResetForTests() {
-    GetState() = State{};
+    GetLocalizationState() = LocalizationState{};
 }
 const ResetHook kResetLocalization{ResetStage::Services, &Localization::ResetForTests};
 

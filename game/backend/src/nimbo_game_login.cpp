@@ -13,7 +13,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json TextOrNull(const std::optional<std::string>& text) {
+Json OptionalText(const std::optional<std::string>& text) {
     return text ? Json(*text) : Json(nullptr);
 }
 
@@ -30,7 +30,7 @@ Json ToJsonObject(const MSGCommonParam& p) {
     j["accessType"] = p.accessType;
     j["phone"] = p.phone;
     j["system"] = p.system;
-    j["accessToken"] = TextOrNull(p.accessToken);
+    j["accessToken"] = OptionalText(p.accessToken);
     j["appsflyer"] = p.appsflyer;
     j["pushToken"] = p.pushToken;
     return j;
@@ -46,9 +46,9 @@ std::string MSGLoginBody::ToJson() const {
     Json j;
     j["commonParam"] = ToJsonObject(commonParam);
     j["deviceId"] = deviceId;
-    j["googleToken"] = TextOrNull(googleToken);
-    j["facebookToken"] = TextOrNull(facebookToken);
-    j["name"] = TextOrNull(name);
+    j["googleToken"] = OptionalText(googleToken);
+    j["facebookToken"] = OptionalText(facebookToken);
+    j["name"] = OptionalText(name);
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

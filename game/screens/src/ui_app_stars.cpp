@@ -10,7 +10,7 @@
 
 namespace {
 
-std::unique_ptr<UIAppStars>& Slot() {
+std::unique_ptr<UIAppStars>& AppStarsSlot() {
     static std::unique_ptr<UIAppStars> inst;
     return inst;
 }
@@ -18,13 +18,13 @@ std::unique_ptr<UIAppStars>& Slot() {
 }  // namespace
 
 UIAppStars& UIAppStars::Instance() {
-    if (!Slot())
-        Slot() = std::make_unique<UIAppStars>();
-    return *Slot();
+    if (!AppStarsSlot())
+        AppStarsSlot() = std::make_unique<UIAppStars>();
+    return *AppStarsSlot();
 }
 
 void UIAppStars::ResetForTests() {
-    Slot().reset();
+    AppStarsSlot().reset();
 }
 const engine::ResetHook kResetUIAppStars{engine::ResetStage::Game, &UIAppStars::ResetForTests};
 

@@ -24,7 +24,7 @@ namespace {
 
 constexpr glm::vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
-std::unique_ptr<UIGameResult>& Slot() {
+std::unique_ptr<UIGameResult>& GameResultSlot() {
     static std::unique_ptr<UIGameResult> inst;
     return inst;
 }
@@ -137,13 +137,13 @@ void UIGameResultLose::visible(bool visible) {
 }
 
 UIGameResult& UIGameResult::Instance() {
-    if (!Slot())
-        Slot() = std::make_unique<UIGameResult>();
-    return *Slot();
+    if (!GameResultSlot())
+        GameResultSlot() = std::make_unique<UIGameResult>();
+    return *GameResultSlot();
 }
 
 void UIGameResult::ResetForTests() {
-    Slot().reset();
+    GameResultSlot().reset();
 }
 const engine::ResetHook kResetUIGameResult{engine::ResetStage::Game, &UIGameResult::ResetForTests};
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::unique_ptr<UIGaming>& Slot() {
+std::unique_ptr<UIGaming>& GamingSlot() {
     static std::unique_ptr<UIGaming> inst;
     return inst;
 }
@@ -22,13 +22,13 @@ std::unique_ptr<UIGaming>& Slot() {
 }  // namespace
 
 UIGaming& UIGaming::Instance() {
-    if (!Slot())
-        Slot() = std::make_unique<UIGaming>();
-    return *Slot();
+    if (!GamingSlot())
+        GamingSlot() = std::make_unique<UIGaming>();
+    return *GamingSlot();
 }
 
 void UIGaming::ResetForTests() {
-    Slot().reset();
+    GamingSlot().reset();
 }
 const engine::ResetHook kResetUIGaming{engine::ResetStage::Game, &UIGaming::ResetForTests};
 

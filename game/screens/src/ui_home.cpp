@@ -24,7 +24,7 @@ constexpr float kPromptDrop = 60.0f;
 constexpr float kPromptScale = 1.1f;
 constexpr float kPromptSeconds = 1.0f;
 
-std::unique_ptr<UIHome>& Slot() {
+std::unique_ptr<UIHome>& HomeSlot() {
     static std::unique_ptr<UIHome> inst;
     return inst;
 }
@@ -32,13 +32,13 @@ std::unique_ptr<UIHome>& Slot() {
 }  // namespace
 
 UIHome& UIHome::Instance() {
-    if (!Slot())
-        Slot() = std::make_unique<UIHome>();
-    return *Slot();
+    if (!HomeSlot())
+        HomeSlot() = std::make_unique<UIHome>();
+    return *HomeSlot();
 }
 
 void UIHome::ResetForTests() {
-    Slot().reset();
+    HomeSlot().reset();
 }
 const engine::ResetHook kResetUIHome{engine::ResetStage::Game, &UIHome::ResetForTests};
 

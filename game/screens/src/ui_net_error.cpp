@@ -8,7 +8,7 @@
 
 namespace {
 
-std::unique_ptr<UINetError>& Slot() {
+std::unique_ptr<UINetError>& NetErrorSlot() {
     static std::unique_ptr<UINetError> inst;
     return inst;
 }
@@ -16,13 +16,13 @@ std::unique_ptr<UINetError>& Slot() {
 }  // namespace
 
 UINetError& UINetError::Instance() {
-    if (!Slot())
-        Slot() = std::make_unique<UINetError>();
-    return *Slot();
+    if (!NetErrorSlot())
+        NetErrorSlot() = std::make_unique<UINetError>();
+    return *NetErrorSlot();
 }
 
 void UINetError::ResetForTests() {
-    Slot().reset();
+    NetErrorSlot().reset();
 }
 const engine::ResetHook kResetUINetError{engine::ResetStage::Game, &UINetError::ResetForTests};
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::unique_ptr<UISaveError>& Slot() {
+std::unique_ptr<UISaveError>& SaveErrorSlot() {
     static std::unique_ptr<UISaveError> inst;
     return inst;
 }
@@ -17,13 +17,13 @@ std::unique_ptr<UISaveError>& Slot() {
 }  // namespace
 
 UISaveError& UISaveError::Instance() {
-    if (!Slot())
-        Slot() = std::make_unique<UISaveError>();
-    return *Slot();
+    if (!SaveErrorSlot())
+        SaveErrorSlot() = std::make_unique<UISaveError>();
+    return *SaveErrorSlot();
 }
 
 void UISaveError::ResetForTests() {
-    Slot().reset();
+    SaveErrorSlot().reset();
 }
 const engine::ResetHook kResetUISaveError{engine::ResetStage::Game, &UISaveError::ResetForTests};
 

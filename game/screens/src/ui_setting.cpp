@@ -14,7 +14,7 @@
 
 namespace {
 
-std::unique_ptr<UISetting>& Slot() {
+std::unique_ptr<UISetting>& SettingSlot() {
     static std::unique_ptr<UISetting> inst;
     return inst;
 }
@@ -51,13 +51,13 @@ void UISettingSwitch::ClickSelf() {
 }
 
 UISetting& UISetting::Instance() {
-    if (!Slot())
-        Slot() = std::make_unique<UISetting>();
-    return *Slot();
+    if (!SettingSlot())
+        SettingSlot() = std::make_unique<UISetting>();
+    return *SettingSlot();
 }
 
 void UISetting::ResetForTests() {
-    Slot().reset();
+    SettingSlot().reset();
 }
 const engine::ResetHook kResetUISetting{engine::ResetStage::Game, &UISetting::ResetForTests};
 

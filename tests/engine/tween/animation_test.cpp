@@ -27,7 +27,7 @@ namespace tween = engine::tween;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kAnimationFrame = 1.0f / 60.0f;
 
 class AnimationTest : public ::testing::Test, protected test_support::ContentFolder {
   protected:
@@ -42,7 +42,7 @@ class AnimationTest : public ::testing::Test, protected test_support::ContentFol
     void TearDown() override { engine::ResetProcessState(); }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i)
-            engine::engine().RunFrame(kFrame);
+            engine::engine().RunFrame(kAnimationFrame);
     }
 };
 

@@ -6,8 +6,8 @@
 namespace tools::assetgen {
 namespace {
 
-constexpr int kSize = 128;
-constexpr Vec2 kC{64.0, 62.0};
+constexpr int kIconSize = 128;
+constexpr Vec2 kIconCentre{64.0, 62.0};
 
 using namespace palette;
 
@@ -20,20 +20,21 @@ void DrawGlyph(Canvas& canvas, const Shape& glyph) {
 }
 
 Shape Gear() {
-    std::vector<Shape> parts{Circle(kC, 33.0)};
+    std::vector<Shape> parts{Circle(kIconCentre, 33.0)};
     for (int k = 0; k < 8; ++k) {
-        parts.push_back(Rotate(RoundedRect(BoxAround(kC + Vec2{0.0, -41.0}, 22.0, 24.0), 5.0), kC, k * 45.0));
+        parts.push_back(Rotate(RoundedRect(BoxAround(kIconCentre + Vec2{0.0, -41.0}, 22.0, 24.0), 5.0),
+                               kIconCentre, k * 45.0));
     }
-    return Subtract(Union(parts), Circle(kC, 14.0));
+    return Subtract(Union(parts), Circle(kIconCentre, 14.0));
 }
 
 Shape RestartArrow() {
     const double radius = 34.0;
     const double from = 320.0;
     const double sweep = 292.0;
-    const Shape arc = Arc(kC, radius, from, sweep, 15.0);
+    const Shape arc = Arc(kIconCentre, radius, from, sweep, 15.0);
     const double end = from + sweep;
-    const Vec2 tip = OnCircle(kC, radius, end);
+    const Vec2 tip = OnCircle(kIconCentre, radius, end);
     const Vec2 tangent = Rotated(OnCircle({0.0, 0.0}, 1.0, end), 90.0);
     const Vec2 radial = OnCircle({0.0, 0.0}, 1.0, end);
     const Shape head = Grow(Polygon({tip + tangent * 20.0, tip + radial * 17.0, tip - radial * 17.0}), 3.0);
@@ -50,7 +51,7 @@ Shape Phone() {
 }
 
 Shape Buzz(int side) {
-    const double x = kC.x + side * 36.0;
+    const double x = kIconCentre.x + side * 36.0;
     const double d = side * 7.0;
     return Polyline({{x, 42.0}, {x + d, 52.0}, {x, 62.0}, {x + d, 72.0}, {x, 82.0}}, 7.0);
 }
@@ -65,14 +66,14 @@ Shape Notes() {
 }
 
 void DrawSwitch(Canvas& canvas, bool on) {
-    const Shape track = RoundedRect(BoxAround(kC, 112.0, 64.0), 32.0);
+    const Shape track = RoundedRect(BoxAround(kIconCentre, 112.0, 64.0), 32.0);
     DropShadow(canvas, track, 3.0, 0.3);
     const Rgba color = on ? kGo : kMute;
-    canvas.Fill(track, LinearGradient({0.0, kC.y - 32.0}, {0.0, kC.y + 32.0},
+    canvas.Fill(track, LinearGradient({0.0, kIconCentre.y - 32.0}, {0.0, kIconCentre.y + 32.0},
                                       {{0.0, Darker(color, 0.12f)}, {1.0, Lighter(color, 0.1f)}}));
     // An inner shadow along the top edge makes the track read as a groove.
     canvas.Fill(Subtract(track, Translate(track, {0.0, 4.0})), WithAlpha(Darker(color, 0.35f), 0.5f));
-    const Vec2 knob = kC + Vec2{on ? 24.0 : -24.0, 0.0};
+    const Vec2 knob = kIconCentre + Vec2{on ? 24.0 : -24.0, 0.0};
     const Shape disc = Circle(knob, 26.0);
     canvas.Shadow(disc, {0.0, 3.0}, 4.0, WithAlpha(kInk, 0.35f));
     canvas.Fill(disc, LinearGradient({0.0, knob.y - 26.0}, {0.0, knob.y + 26.0},
@@ -80,37 +81,40 @@ void DrawSwitch(Canvas& canvas, bool on) {
 }
 
 void DrawStar(Canvas& canvas) {
-    const Shape star = Grow(Star(kC + Vec2{0.0, 3.0}, 5, 44.0, 20.0), 6.0);
+    const Shape star = Grow(Star(kIconCentre + Vec2{0.0, 3.0}, 5, 44.0, 20.0), 6.0);
     DropShadow(canvas, star, 4.0, 0.35);
     canvas.Fill(Grow(star, 3.0), kGoldDark);
     canvas.Fill(star, Glossy(star, kGold, 0.4f, 0.05f));
     // The lower right half a shade deeper: the facet of a bevelled star.
-    const Shape facet = Intersect(star, Rotate(HalfPlaneX(kC.x, true), kC + Vec2{0.0, 3.0}, -35.0));
+    const Shape facet =
+        Intersect(star, Rotate(HalfPlaneX(kIconCentre.x, true), kIconCentre + Vec2{0.0, 3.0}, -35.0));
     canvas.Fill(facet, WithAlpha(kGoldDark, 0.35f));
-    canvas.Fill(Rotate(Ellipse(kC + Vec2{-14.0, -14.0}, 10.0, 5.0), kC + Vec2{-14.0, -14.0}, -40.0),
-                WithAlpha(kWhite, 0.7f));
+    canvas.Fill(
+        Rotate(Ellipse(kIconCentre + Vec2{-14.0, -14.0}, 10.0, 5.0), kIconCentre + Vec2{-14.0, -14.0}, -40.0),
+        WithAlpha(kWhite, 0.7f));
 }
 
 void DrawCoin(Canvas& canvas) {
-    const Shape rim = Circle(kC, 48.0);
-    const Shape edge = Circle(kC + Vec2{0.0, 6.0}, 48.0);
+    const Shape rim = Circle(kIconCentre, 48.0);
+    const Shape edge = Circle(kIconCentre + Vec2{0.0, 6.0}, 48.0);
     DropShadow(canvas, edge, 4.0, 0.35);
     canvas.Fill(edge, Darker(kGoldDark, 0.2f));
     canvas.Fill(rim, Glossy(rim, kGoldDark, 0.25f, 0.0f));
-    const Shape face = Circle(kC, 39.0);
+    const Shape face = Circle(kIconCentre, 39.0);
     canvas.Fill(face, Glossy(face, kGold, 0.45f, 0.0f));
-    canvas.Fill(Outline(Circle(kC, 31.0), 3.5), WithAlpha(kGoldDark, 0.6f));
-    const Shape star = Grow(Star(kC + Vec2{0.0, 1.0}, 5, 19.0, 8.5), 2.5);
+    canvas.Fill(Outline(Circle(kIconCentre, 31.0), 3.5), WithAlpha(kGoldDark, 0.6f));
+    const Shape star = Grow(Star(kIconCentre + Vec2{0.0, 1.0}, 5, 19.0, 8.5), 2.5);
     canvas.Fill(Translate(star, {0.0, 2.0}), WithAlpha(Lighter(kGold, 0.6f), 0.9f));
     canvas.Fill(star, kGoldDark);
-    canvas.Fill(Rotate(Ellipse(kC + Vec2{-22.0, -22.0}, 11.0, 5.5), kC + Vec2{-22.0, -22.0}, -45.0),
-                WithAlpha(kWhite, 0.75f));
+    canvas.Fill(
+        Rotate(Ellipse(kIconCentre + Vec2{-22.0, -22.0}, 11.0, 5.5), kIconCentre + Vec2{-22.0, -22.0}, -45.0),
+        WithAlpha(kWhite, 0.75f));
 }
 
 }  // namespace
 
 Image DrawIcon(Icon icon) {
-    Canvas canvas(kSize, kSize);
+    Canvas canvas(kIconSize, kIconSize);
     switch (icon) {
         case Icon::Settings:
             DrawGlyph(canvas, Gear());
@@ -176,7 +180,7 @@ Image DrawIcon(Icon icon) {
                       Union(Line({40.0, 38.0}, {88.0, 86.0}, 18.0), Line({88.0, 38.0}, {40.0, 86.0}, 18.0)));
             break;
         case Icon::Video: {
-            const Shape screen = RoundedRect(BoxAround(kC, 94.0, 72.0), 17.0);
+            const Shape screen = RoundedRect(BoxAround(kIconCentre, 94.0, 72.0), 17.0);
             const Shape play = Grow(Polygon({{55.0, 46.0}, {55.0, 78.0}, {80.0, 62.0}}), 3.5);
             DrawGlyph(canvas, Subtract(screen, play));
             break;
