@@ -236,6 +236,9 @@ struct Run {
 }  // namespace
 
 int RunGame(const ProgramOptions& options) {
+    // The GL driver is the longest part of opening the window: it loads while the rest starts.
+    if (!options.headless)
+        engine::window::PreloadGlDriver();
     auto& e = engine::engine();
     if (options.startTime)
         e.clock().SetStart(*engine::Clock::ParseLocal(options.startTime->c_str()), 0.0);
