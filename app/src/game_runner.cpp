@@ -236,6 +236,9 @@ struct Run {
 }  // namespace
 
 int RunGame(const ProgramOptions& options) {
+    // The GL driver is the longest part of opening the window: it loads while the rest starts.
+    if (!options.headless)
+        engine::window::PreloadGlDriver();
     auto& e = engine::engine();
     if (options.startTime)
         e.clock().SetStart(*engine::Clock::ParseLocal(options.startTime->c_str()), 0.0);
@@ -261,11 +264,12 @@ int RunGame(const ProgramOptions& options) {
     const auto standInSettings = ReadStandInSettings(dataDir);
     if (!standInSettings)
         return 1;
-    engine::Outbox::Open(dataDir);
-    // The preferences store and the stand-ins mostly wait for the disk: they open while the window
-    // does, and are ready before the first frame. Neither touches the engine as it opens.
+    // The outbox, the preferences store and the stand-ins mostly wait for the disk: they open, in
+    // that order, while the window does, and are ready before the first frame. None touches the
+    // engine as it opens, and nothing on this thread posts before they are joined.
     std::optional<engine::services::LocalStandIns> standIns;
     std::future<void> opening = engine::RunAside([&dataDir, &standIns, &standInSettings] {
+        engine::Outbox::Open(dataDir);
         engine::PlayerPrefs::Open(dataDir);
         standIns = engine::services::InstallLocalStandIns(dataDir, *standInSettings);
     });

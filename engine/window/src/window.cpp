@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/core/log.h"
+#include "gl_driver.h"
 #include "page.h"
 #include "sdl_pointer.h"
 
@@ -103,6 +104,8 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
         if (w->context_)
             break;
     }
+    // The window's context holds the driver now, or none could be made: the preload has done its part.
+    ReleaseGlDriverPreload();
     if (!w->context_) {
         error = "no GL context: " + failures;
         return nullptr;

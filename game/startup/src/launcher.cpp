@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/reset.h"
+#include "engine/prefs/player_prefs.h"
 #include "game/gameplay/game_zone.h"
 #include "game/runtime/sound_manager.h"
 #include "game/sdk/sdk_manager.h"
@@ -31,6 +32,8 @@ void ScreenSettings::ResetForTests() {
 const engine::ResetHook kResetScreenSettings{engine::ResetStage::Game, &ScreenSettings::ResetForTests};
 
 void Launcher::Start() {
+    // What the launch stores on its first frame reaches the disk in one commit, not one each.
+    engine::PlayerPrefs::Transaction oneCommit;
     GameSetting();
     preLoading = FindPreLoading();
     if (PreLoading* loading = preLoading.get())

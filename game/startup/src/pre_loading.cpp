@@ -73,6 +73,8 @@ void PreLoading::ResolveImages() {
 }
 
 void PreLoading::Start() {
+    // A first launch stores several keys here: they reach the disk in one commit, not one each.
+    engine::PlayerPrefs::Transaction oneCommit;
     ResolveImages();
     if (engine::Image* bar = process.get())
         bar->SetFillAmount(0.0f);

@@ -28,6 +28,11 @@ struct WindowSettings {
     int multisamples = 0;
 };
 
+/// Starts loading the system's GL driver beside the caller, so that the window opened next finds
+/// it loaded; the window lets it go once its own context is made. No effect where there is no
+/// driver to load ahead.
+void PreloadGlDriver();
+
 /// "1080x1920" as a size; nullopt for anything else.
 std::optional<glm::ivec2> ParseWindowSize(std::string_view text);
 

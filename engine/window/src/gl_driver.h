@@ -1,0 +1,7 @@
+#pragma once
+
+namespace engine::window {
+
+void ReleaseGlDriverPreload();
+
+}  // namespace engine::window
