@@ -1,6 +1,8 @@
 #include "app/game_host.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
 
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
@@ -67,13 +69,37 @@ std::vector<std::string> PinsPulled(const GameManager* game) {
     return names;
 }
 
+// The record's "event_type" as it is written, when that needs no unescaping. The records are
+// compact and a quote inside a text is always escaped, so the key cannot be met inside a value.
+std::optional<std::string_view> PlainEventType(std::string_view json) {
+    constexpr std::string_view kKey = "\"event_type\":\"";
+    const std::size_t at = json.find(kKey);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t begin = at + kKey.size();
+    const std::size_t end = json.find_first_of("\"\\", begin);
+    if (end == std::string_view::npos || json[end] != '"')
+        return std::nullopt;
+    return json.substr(begin, end - begin);
+}
+
+// Events noted without growing the record of them, a tenth level's win among them.
+constexpr std::size_t kEventsNoted = 256;
+constexpr std::size_t kEventTypeBytes = 32;
+
 }  // namespace
 
 GameHost::GameHost(engine::services::LocalStandIns standIns) : standIns_(std::move(standIns)) {
+    eventsPostedText_.reserve(kEventsNoted * kEventTypeBytes);
+    eventsPostedEnds_.reserve(kEventsNoted);
     HTTPClient::SetEventPostObserver([this](const std::string& json) {
+        if (const auto type = PlainEventType(json)) {
+            NotePosted(*type);
+            return;
+        }
         const auto record = nlohmann::json::parse(json, nullptr, false);
         if (record.is_object() && record.contains("event_type") && record["event_type"].is_string()) {
-            eventsPosted_.push_back(record["event_type"].get<std::string>());
+            NotePosted(record["event_type"].get<std::string>());
         }
     });
     // Sounds start inside a frame, before the engine counts it.
@@ -84,6 +110,21 @@ GameHost::GameHost(engine::services::LocalStandIns standIns) : standIns_(std::mo
 GameHost::~GameHost() {
     HTTPClient::SetEventPostObserver({});
     SoundManager::SetStartObserver({});
+}
+
+void GameHost::NotePosted(std::string_view eventType) {
+    eventsPostedText_.append(eventType);
+    eventsPostedEnds_.push_back(eventsPostedText_.size());
+}
+
+std::vector<std::string> GameHost::EventsPosted() const {
+    std::vector<std::string> types;
+    std::size_t begin = 0;
+    for (const std::size_t end : eventsPostedEnds_) {
+        types.push_back(eventsPostedText_.substr(begin, end - begin));
+        begin = end;
+    }
+    return types;
 }
 
 void GameHost::Note(std::vector<Moment>& list, std::string what, std::uint64_t frame) {
@@ -237,7 +278,7 @@ std::string GameHost::ReportJson() const {
     report["PassLevelSphereCount"] = game ? game->PassLevelSphereCount : 0;
     report["levelsWon"] = levelsWon_;
     report["levelsLost"] = levelsLost_;
-    report["eventsPosted"] = eventsPosted_;
+    report["eventsPosted"] = EventsPosted();
     report["screensShown"] = ScreensShown();
     report["pinsPulled"] = PinsPulled(game);
     auto& levels = report["levels"] = nlohmann::ordered_json::array();

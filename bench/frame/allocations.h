@@ -8,10 +8,10 @@
 namespace bench {
 
 // Heap allocations of a run of frames through operator new: the program's (the total, and how many
-// frames made any), the GL driver's own, and those of the facade's event fan-out, kept apart.
+// frames made any) and the GL driver's own.
 class FrameAllocations {
   public:
-    void BeginFrame() { count_.emplace("SDKManager8LogEvent"); }
+    void BeginFrame() { count_.emplace(); }
     // Adds the frame's allocations unless `counted` is false.
     void EndFrame(bool counted = true) {
         const test_support::AllocationTally made = count_->Take();
@@ -20,13 +20,11 @@ class FrameAllocations {
             return;
         total += static_cast<std::uint64_t>(made.program);
         driver += static_cast<std::uint64_t>(made.driver);
-        eventFanOut += static_cast<std::uint64_t>(made.apart);
         framesAllocating += made.program > 0 ? 1 : 0;
     }
     std::uint64_t total = 0;
     std::uint64_t framesAllocating = 0;
     std::uint64_t driver = 0;
-    std::uint64_t eventFanOut = 0;
 
   private:
     std::optional<test_support::AllocationCount> count_;

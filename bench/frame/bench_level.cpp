@@ -18,9 +18,8 @@
 // solution has won the level); allocs_per_frame, the program's heap allocations through operator
 // new per frame of the level in play once it is warm (from its tenth frame to the one before the
 // result screen opens), and alloc_frames, the frames that made any: zero;
-// driver_allocs_per_frame, the GL driver's own in those frames (told apart by their call stacks);
-// event_allocs, those of the facade's event fan-out (a tenth level's win). Level 10 taps its bomb
-// first, so that its frames hold a blast.
+// driver_allocs_per_frame, the GL driver's own in those frames (told apart by their call stacks).
+// Level 10 taps its bomb first, so that its frames hold a blast, and its win raises an event.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -223,7 +222,6 @@ void RunLevel(benchmark::State& state, std::optional<bench::Display> display) {
     state.counters["allocs_per_frame"] = static_cast<double>(allocations.total) / n;
     state.counters["alloc_frames"] = static_cast<double>(allocations.framesAllocating);
     state.counters["driver_allocs_per_frame"] = static_cast<double>(allocations.driver) / n;
-    state.counters["event_allocs"] = static_cast<double>(allocations.eventFanOut);
     // The solution must have won the level, or the frames measured are not the ones meant.
     state.counters["won"] = nlohmann::json::parse(host.ReportJson())["levelsWon"].get<double>();
 

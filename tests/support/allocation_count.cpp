@@ -29,8 +29,6 @@ struct Kind {
 };
 
 std::atomic<bool> gCounting{false};
-std::atomic<const char*> gApartUnder{nullptr};
-std::atomic<long> gApart{0};
 std::atomic<std::size_t> gProgramBytes{0};
 Kind gProgram;
 Kind gDriver;
@@ -72,14 +70,6 @@ bool IsDriver(std::string_view file) {
     return file.ends_with("_dri.so");
 }
 
-bool MadeUnder(const Stack& s, const char* function) {
-    for (int f = s.from; f < s.depth; ++f) {
-        if (Resolve(s.frames[static_cast<std::size_t>(f)]).symbol.find(function) != std::string_view::npos)
-            return true;
-    }
-    return false;
-}
-
 bool MadeByDriver(const Stack& s) {
     for (int f = s.from; f < s.depth; ++f) {
         const Frame frame = Resolve(s.frames[static_cast<std::size_t>(f)]);
@@ -104,11 +94,6 @@ void Note(std::size_t bytes, void* caller) {
         }
     }
     const bool driver = MadeByDriver(s);
-    if (const char* apart = gApartUnder.load(); !driver && apart && MadeUnder(s, apart)) {
-        gApart.fetch_add(1);
-        tInside = false;
-        return;
-    }
     Kind& kind = driver ? gDriver : gProgram;
     if (!driver)
         gProgramBytes.fetch_add(bytes, std::memory_order_relaxed);
@@ -131,7 +116,7 @@ void Describe(std::ostringstream& out, const Kind& kind, const char* whose) {
 
 }  // namespace
 
-AllocationCount::AllocationCount(const char* apartUnder) {
+AllocationCount::AllocationCount() {
     // The stack walker loads its unwinder on first use; that must not land in a count.
     static const bool unwinderLoaded = [] {
         std::array<void*, 4> frames{};
@@ -141,8 +126,6 @@ AllocationCount::AllocationCount(const char* apartUnder) {
     gProgram.count = 0;
     gDriver.count = 0;
     gProgramBytes = 0;
-    gApart = 0;
-    gApartUnder = apartUnder;
     gCounting = true;
 }
 
@@ -152,7 +135,7 @@ AllocationCount::~AllocationCount() {
 
 AllocationTally AllocationCount::Take() {
     gCounting = false;
-    return {gProgram.count.load(), gProgramBytes.load(), gDriver.count.load(), gApart.load()};
+    return {gProgram.count.load(), gProgramBytes.load(), gDriver.count.load()};
 }
 
 std::string CountedStacks() {

@@ -18,24 +18,20 @@ struct AllocationTally {
     /// Made by the GL driver itself: its first caller outside the C and C++ runtimes lies in the
     /// driver's or its shader compiler's libraries.
     long driver = 0;
-    /// Made by the program under the function a count was told to keep apart.
-    long apart = 0;
 
     AllocationTally& operator+=(const AllocationTally& other) {
         program += other.program;
         programBytes += other.programBytes;
         driver += other.driver;
-        apart += other.apart;
         return *this;
     }
 };
 
 /// Counts the allocations of every thread from its construction until Take (or its end); one
-/// count at a time. The first few allocations of each kind keep their call stacks. Those made under
-/// a function whose mangled name holds `apartUnder` (when given) are counted apart.
+/// count at a time. The first few allocations of each kind keep their call stacks.
 class AllocationCount {
   public:
-    explicit AllocationCount(const char* apartUnder = nullptr);
+    AllocationCount();
     ~AllocationCount();
     AllocationCount(const AllocationCount&) = delete;
     AllocationCount& operator=(const AllocationCount&) = delete;

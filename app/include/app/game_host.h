@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/script.h"
@@ -57,12 +58,16 @@ class GameHost : public ScriptHost {
         double time;
     };
     void Note(std::vector<Moment>& list, std::string what, std::uint64_t frame);
+    void NotePosted(std::string_view eventType);
+    std::vector<std::string> EventsPosted() const;
     void ObserveLevel(const GameManager& game);
 
     engine::services::LocalStandIns standIns_;
     std::function<bool(const std::filesystem::path&, std::string&)> screenshooter_;
     std::function<void(bool)> backgrounder_;
-    std::vector<std::string> eventsPosted_;
+    // The event_type of every record posted, one after another, and where each ends.
+    std::string eventsPostedText_;
+    std::vector<std::size_t> eventsPostedEnds_;
     int levelsWon_ = 0;
     int levelsLost_ = 0;
     int lastState_ = -1;

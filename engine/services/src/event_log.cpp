@@ -10,12 +10,22 @@
 #include <system_error>
 
 #include "engine/core/engine.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/services/local_stand_ins.h"
 
 namespace engine::services {
 
-EventLog::EventLog(const std::filesystem::path& dataDir) : path_(dataDir / kEventLogFileName) {}
+namespace {
+
+// Room for a record with a long event name and its parameters.
+constexpr std::size_t kRecordBytes = 1024;
+
+}  // namespace
+
+EventLog::EventLog(const std::filesystem::path& dataDir) : path_(dataDir / kEventLogFileName) {
+    record_.reserve(kRecordBytes);
+}
 
 bool EventLog::Append(std::string_view sdk, std::string_view kind,
                       const nlohmann::ordered_json& fields) const {
@@ -26,6 +36,25 @@ bool EventLog::Append(std::string_view sdk, std::string_view kind,
     for (const auto& [key, value] : fields.items())
         line[key] = value;
     return AppendLine(line.dump());
+}
+
+std::string& EventLog::BeginRecord(std::string_view sdk, std::string_view kind) {
+    record_.clear();
+    record_ += '{';
+    json::AppendKey(record_, "ts");
+    json::AppendInt(record_, NowMillis());
+    record_ += ',';
+    json::AppendKey(record_, "sdk");
+    json::AppendString(record_, sdk);
+    record_ += ',';
+    json::AppendKey(record_, "kind");
+    json::AppendString(record_, kind);
+    return record_;
+}
+
+bool EventLog::AppendRecord() {
+    record_ += '}';
+    return AppendLine(record_);
 }
 
 long long EventLog::NowMillis() {

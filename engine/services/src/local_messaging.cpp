@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "event_log.h"
 #include "install_ids.h"
@@ -92,6 +93,17 @@ void LocalMessaging::LogEvent(const std::string& name, const std::string& parame
                               const std::string& parameterValue) {
     if (!available_ || !collecting_)
         return;
+    std::string& record = log_->BeginRecord("messaging", "event");
+    record += ",\"name\":";
+    bool utf8 = json::AppendString(record, name);
+    record += ",\"params\":{";
+    utf8 = utf8 && json::AppendKey(record, parameterName) && json::AppendString(record, parameterValue);
+    if (utf8) {
+        record += '}';
+        log_->AppendRecord();
+        return;
+    }
+    // The JSON library refuses a text that is not UTF-8, as it always has.
     log_->Append("messaging", "event", {{"name", name}, {"params", {{parameterName, parameterValue}}}});
 }
 

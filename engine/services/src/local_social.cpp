@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "engine/core/json_text.h"
 #include "event_log.h"
 #include "install_ids.h"
 
@@ -34,6 +35,9 @@ void LocalSocial::LogAppEvent(const std::string& name, std::optional<float> valu
                               const std::map<std::string, AppEventValue>& parameters) {
     if (!initialized_)
         return;
+    // A value to sum takes the JSON library's number form, and a text that is not UTF-8 its refusal.
+    if (!valueToSum && LogAppEventByHand(name, parameters))
+        return;
     nlohmann::ordered_json params = nlohmann::ordered_json::object();
     for (const auto& [key, value] : parameters) {
         auto& param = params[key];
@@ -44,6 +48,29 @@ void LocalSocial::LogAppEvent(const std::string& name, std::optional<float> valu
         valueToSum ? nlohmann::ordered_json(*valueToSum) : nlohmann::ordered_json(nullptr);
     fields["params"] = std::move(params);
     log_->Append("social", "app_event", fields);
+}
+
+bool LocalSocial::LogAppEventByHand(const std::string& name,
+                                    const std::map<std::string, AppEventValue>& parameters) {
+    std::string& record = log_->BeginRecord("social", "app_event");
+    record += ",\"name\":";
+    bool ok = json::AppendString(record, name);
+    record += ",\"value_to_sum\":null,\"params\":{";
+    for (auto it = parameters.begin(); ok && it != parameters.end(); ++it) {
+        if (it != parameters.begin())
+            record += ',';
+        ok = json::AppendKey(record, it->first);
+        if (const auto* text = std::get_if<std::string>(&it->second)) {
+            ok = ok && json::AppendString(record, *text);
+        } else {
+            json::AppendInt(record, std::get<int>(it->second));
+        }
+    }
+    record += '}';
+    if (!ok)
+        return false;
+    log_->AppendRecord();
+    return true;
 }
 
 void LocalSocial::LogInWithReadPermissions(const std::vector<std::string>& permissions,

@@ -44,7 +44,10 @@ void WarnOnce(bool& flag, std::string_view message) {
 std::string Address(const std::string& host, std::string_view path, bool& warnedFlag,
                     std::string_view setting) {
     if (host.empty()) {
-        WarnOnce(warnedFlag, StringUtils::ConnectString({setting, " is not configured: those posts fail"}));
+        // The warning's text is made only when it is said.
+        if (!warnedFlag && !engine::platform::Deployment::Current().development)
+            WarnOnce(warnedFlag,
+                     StringUtils::ConnectString({setting, " is not configured: those posts fail"}));
         return {};
     }
     return StringUtils::ConnectString({"https://", host, path});
@@ -116,10 +119,14 @@ void HTTPClient::SetEventPostObserver(std::function<void(const std::string& json
     EventPostObserver() = std::move(observer);
 }
 
-void HTTPClient::EventPost(std::string jsonString) {
+void HTTPClient::EventPost(const std::string& jsonString) {
     if (EventPostObserver())
         EventPostObserver()(jsonString);
-    StartCoroutine(PostRequest(EVENT_URL(), std::move(jsonString), false, {}));
+    std::string url = EVENT_URL();
+    // Without a server an event post has no one to tell and nothing to send.
+    if (url.empty())
+        return;
+    StartCoroutine(PostRequest(std::move(url), jsonString, false, {}));
 }
 
 void HTTPClient::Post(std::string url, std::string jsonString, bool needEncry, Callback callback) {

@@ -1,8 +1,9 @@
 #include "game/backend/nimbo_event_call.h"
 
-#include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "app_name.h"
+#include "engine/core/json_text.h"
 #include "engine/core/reset.h"
 #include "game/backend/http_client.h"
 #include "game/backend/phone_info.h"
@@ -12,43 +13,71 @@ std::unique_ptr<NimboEventCall> NimboEventCall::_inst;
 
 namespace {
 
-nlohmann::ordered_json TextOrNull(const std::optional<std::string>& text) {
-    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+// Room for a record with long device facts, an attribution and an ad impression.
+constexpr std::size_t kPostTextBytes = 4096;
+
+void AddText(std::string& out, std::string_view key, std::string_view text) {
+    engine::json::AppendKey(out, key);
+    // Invalid UTF-8 from a platform text is replaced rather than refused.
+    engine::json::AppendString(out, text, engine::json::BadUtf8::Replace);
+    out += ',';
+}
+
+void AddInt(std::string& out, std::string_view key, std::int64_t value) {
+    engine::json::AppendKey(out, key);
+    engine::json::AppendInt(out, value);
+    out += ',';
+}
+
+void AddTextOrNull(std::string& out, std::string_view key, const std::optional<std::string>& text) {
+    if (text) {
+        AddText(out, key, *text);
+        return;
+    }
+    engine::json::AppendKey(out, key);
+    out += "null,";
 }
 
 }  // namespace
 
 std::string NimboEvent::ToJson() const {
-    nlohmann::ordered_json j;
-    j["uid"] = uid;
-    j["uname"] = uname;
-    j["email"] = email;
-    j["fb_id"] = fb_id;
-    j["device_id"] = device_id;
-    j["android_id"] = android_id;
-    j["device_type"] = device_type;
-    j["platform"] = platform;
-    j["os_version"] = os_version;
-    j["app_version"] = app_version;
-    j["app_name"] = app_name;
-    j["game_id"] = game_id;
-    j["store_id"] = store_id;
-    j["country"] = country;
-    j["language"] = language;
-    j["user_create_ts"] = user_create_ts;
-    j["last_login_ts"] = last_login_ts;
-    j["ip"] = ip;
-    j["network"] = network;
-    j["event_type"] = event_type;
-    j["timestamp"] = timestamp;
-    j["conversion"] = conversion;
-    j["ads_data"] = TextOrNull(ads_data);
-    j["purchase_data"] = TextOrNull(purchase_data);
-    // Invalid UTF-8 from a platform text is replaced rather than thrown on.
-    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::string text;
+    WriteJson(text);
+    return text;
+}
+
+void NimboEvent::WriteJson(std::string& out) const {
+    out.clear();
+    out += '{';
+    AddText(out, "uid", uid);
+    AddText(out, "uname", uname);
+    AddText(out, "email", email);
+    AddText(out, "fb_id", fb_id);
+    AddText(out, "device_id", device_id);
+    AddText(out, "android_id", android_id);
+    AddText(out, "device_type", device_type);
+    AddText(out, "platform", platform);
+    AddText(out, "os_version", os_version);
+    AddText(out, "app_version", app_version);
+    AddText(out, "app_name", app_name);
+    AddText(out, "game_id", game_id);
+    AddText(out, "store_id", store_id);
+    AddText(out, "country", country);
+    AddText(out, "language", language);
+    AddInt(out, "user_create_ts", user_create_ts);
+    AddInt(out, "last_login_ts", last_login_ts);
+    AddText(out, "ip", ip);
+    AddText(out, "network", network);
+    AddText(out, "event_type", event_type);
+    AddInt(out, "timestamp", timestamp);
+    AddText(out, "conversion", conversion);
+    AddTextOrNull(out, "ads_data", ads_data);
+    AddTextOrNull(out, "purchase_data", purchase_data);
+    out.back() = '}';
 }
 
 NimboEventCall::NimboEventCall() {
+    postText_.reserve(kPostTextBytes);
     Init();
     HTTPClient::GetInstance();
 }
@@ -94,7 +123,9 @@ void NimboEventCall::UpdateEvent(const std::string& eventType, std::optional<std
     if (!log)
         return;
     nimboEvent.timestamp = PlexoUtils::NowTimeStamp_MillSeconds();
-    HTTPClient::GetInstance().EventPost(nimboEvent.ToJson());
+    // The text is made now, so later changes to the record leave this post alone.
+    nimboEvent.WriteJson(postText_);
+    HTTPClient::GetInstance().EventPost(postText_);
 }
 
 void NimboEventCall::SetDeviceId(const std::string& deviceId) {

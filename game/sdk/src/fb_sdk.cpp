@@ -1,5 +1,8 @@
 #include "game/sdk/fb_sdk.h"
 
+#include <string>
+#include <variant>
+
 #include "engine/core/reset.h"
 #include "engine/services/services.h"
 #include "game/sdk/firebase_sdk.h"
@@ -10,6 +13,20 @@ using engine::services::Services;
 
 std::unique_ptr<FBSDK> FBSDK::instance;
 std::unique_ptr<FBOfficialEvent> FBOfficialEvent::instance;
+
+namespace {
+
+constexpr const char* kDescription = "fb_description";
+// Room for an event description without growing it in play.
+constexpr std::size_t kDescriptionBytes = 64;
+
+}  // namespace
+
+FBSDK::FBSDK() {
+    std::string description;
+    description.reserve(kDescriptionBytes);
+    appEventParameters_.emplace(kDescription, std::move(description));
+}
 
 FBSDK& FBSDK::GetInstance() {
     if (!instance)
@@ -28,7 +45,8 @@ void FBSDK::Init() {
 
 void FBSDK::LogAppEvent(const std::string& eventType, const std::string& content) {
     if (Services::Social().IsInitialized()) {
-        Services::Social().LogAppEvent(eventType, std::nullopt, {{"fb_description", content}});
+        std::get<std::string>(appEventParameters_.at(kDescription)) = content;
+        Services::Social().LogAppEvent(eventType, std::nullopt, appEventParameters_);
         return;
     }
     EventContentID.push_back(eventType);

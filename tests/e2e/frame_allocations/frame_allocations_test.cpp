@@ -52,8 +52,6 @@ using test_support::AllocationTally;
 using test_support::CountedStacks;
 
 constexpr float kFrame = 1.0f / 60.0f;
-// The facade's event fan-out, SDKManager::LogEvent, as the linker names it.
-constexpr const char* kEventFanOut = "SDKManager8LogEvent";
 // Frames of play before counting starts: the level's first contacts and Starts have been.
 constexpr int kWarmFrames = 10;
 
@@ -219,19 +217,16 @@ class FrameAllocations : public ::testing::Test {
         std::string Describe() const {
             return std::to_string(total.program) + " allocations (" + std::to_string(total.programBytes) +
                    " bytes) in " + std::to_string(played) + " frames, at (frame:count)" + programFrames +
-                   "; the GL driver's: " + std::to_string(total.driver) + ", at" + driverFrames +
-                   "; the event fan-out's: " + std::to_string(total.apart) + "\n" + stacks;
+                   "; the GL driver's: " + std::to_string(total.driver) + ", at" + driverFrames + "\n" +
+                   stacks;
         }
     };
 
     // Plays the level's solution to its win and on until the result screen opens, counting every
     // frame's allocations; the frame that opens the result screen belongs to the next screen, not
-    // to the level, and is not counted. What the facade's event fan-out allocates is counted apart:
-    // a tenth level's win raises an event whose record is written as JSON text owned by its post
-    // (made at once, so that later changes to the record leave it alone) and queued for sending,
-    // and which the social and messaging stand-ins log as JSON lines. Making those allocate
-    // nothing would take a request that borrows its body and stand-ins that write into kept
-    // buffers, a rework of the request layer and of the stand-ins, not of the frame.
+    // to the level, and is not counted. A tenth level's win raises an event, whose record is written
+    // as JSON, handed to the event server and logged by the social and messaging stand-ins, all in
+    // memory kept for it.
     void PlaySolutionCounting(PlayThrough& out) {
         constexpr int kMaxFrames = 60 * 60;
         std::ostringstream programFrames, driverFrames;
@@ -241,7 +236,7 @@ class FrameAllocations : public ::testing::Test {
                                (manager->gameState == GameState::End && !manager->UIResultShowing));
         };
         for (; out.played < kMaxFrames && playing(); ++out.played) {
-            AllocationCount count(kEventFanOut);
+            AllocationCount count;
             Frame();
             const AllocationTally n = count.Take();
             if (!playing())
@@ -329,7 +324,6 @@ TEST_P(PlayThroughTheSolution, AllocatesNothing) {
     EXPECT_EQ(play.total.program, 0) << play.Describe();
     EXPECT_EQ(play.total.driver, 0) << "a draw state the level's build did not prepare: " << play.Describe();
     RecordProperty("driver_allocations", static_cast<int>(play.total.driver));
-    RecordProperty("event_fan_out_allocations", static_cast<int>(play.total.apart));
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, PlayThroughTheSolution, ::testing::ValuesIn([] {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -235,4 +236,60 @@ TEST_F(LocalGameAnalyticsTest, ProgressionEventsAfterTheStartReachTheLog) {
     EXPECT_TRUE(lines[0]["score"].is_null());
     EXPECT_EQ(lines[1]["status"], "complete");
     EXPECT_EQ(lines[1]["score"], 0);
+}
+
+// The social and messaging stand-ins write the events raised in play by hand; each line is the one
+// the JSON library would write for the same record, texts that need escaping included, and a text
+// that is not UTF-8 is refused as the library refuses it, with nothing written.
+using StandInEventLinesTest = ServiceTest;
+
+TEST_F(StandInEventLinesTest, LinesAreThoseOfTheJsonLibraryAndBrokenTextsAreRefused) {
+    LocalSocial social(dataDir_);
+    social.Init({}, {});
+    LocalMessaging messaging(dataDir_);
+    messaging.CheckAndFixDependencies({});
+    messaging.SetAnalyticsCollectionEnabled(true);
+    Frames(1);
+    const std::string texts[] = {"complete_10", "a \"quoted\" \\ name\n\t\x01",
+                                 "caf\xC3\xA9 \xF0\x9F\x8E\x88", std::string(300, 'x')};
+    for (const std::string& text : texts) {
+        social.LogAppEvent(text, std::nullopt, {{"fb_description", text}, {"fb_success", 1}});
+        messaging.LogEvent(text, text, text);
+    }
+    std::ifstream in(dataDir_ / kEventLogFileName);
+    std::vector<std::string> written;
+    for (std::string line; std::getline(in, line);)
+        written.push_back(line);
+    ASSERT_EQ(written.size(), 2 * std::size(texts));
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        const std::string& text = texts[i];
+        nlohmann::ordered_json app;
+        app["ts"] = nlohmann::json::parse(written[2 * i])["ts"];
+        app["sdk"] = "social";
+        app["kind"] = "app_event";
+        app["name"] = text;
+        app["value_to_sum"] = nullptr;
+        app["params"] = {{"fb_description", text}, {"fb_success", 1}};
+        EXPECT_EQ(written[2 * i], app.dump());
+        nlohmann::ordered_json event;
+        event["ts"] = nlohmann::json::parse(written[2 * i + 1])["ts"];
+        event["sdk"] = "messaging";
+        event["kind"] = "event";
+        event["name"] = text;
+        event["params"] = {{text, text}};
+        EXPECT_EQ(written[2 * i + 1], event.dump());
+    }
+
+    const std::string broken = "complete_\xC3";
+    EXPECT_THROW(social.LogAppEvent("complete_10", std::nullopt, {{"fb_description", broken}}),
+                 nlohmann::json::type_error);
+    EXPECT_THROW(messaging.LogEvent(broken, broken, "x"), nlohmann::json::type_error);
+    EXPECT_THROW(messaging.LogEvent("complete_10", "complete_10", broken), nlohmann::json::type_error);
+    EXPECT_EQ(LogLines().size(), written.size());
+
+    // A value to sum keeps the library's number form.
+    social.LogAppEvent("fb_mobile_spent_credits", 2.5f, {});
+    const auto lines = LogLines("social", "app_event");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["value_to_sum"], 2.5);
 }

@@ -93,6 +93,32 @@ TEST_F(HttpClientTest, EventPostArrivesWithItsHeaderAndWholeRecord) {
     EXPECT_EQ(bodies, expected);
 }
 
+// Many events of one frame, and a record larger than the room kept for writing it, all arrive whole
+// and in the order raised.
+TEST_F(HttpClientTest, ManyEventsOfOneFrameAndALargeRecordArriveWholeInOrder) {
+    MakerServerProcess server;
+    ASSERT_TRUE(server.running()) << server.log();
+    UseServer(server);
+    const std::string impression = "{\"revenue\":\"" + std::string(10000, '7') + "\"}";
+    std::vector<std::string> raised;
+    for (int i = 0; i < 30; ++i) {
+        if (i == 10) {
+            NimboEventCall::Instance().LogAdsEvent(impression);
+            raised.push_back("ad_revenue");
+        }
+        raised.push_back("complete_" + std::to_string(10 * i));
+        NimboEventCall::Instance().LogEvent(raised.back());
+    }
+    const auto records = server.WaitForRecords(raised.size(), [] { Frame(); });
+    ASSERT_EQ(records.size(), raised.size());
+    for (std::size_t i = 0; i < raised.size(); ++i) {
+        EXPECT_EQ(records[i]["record"]["event_type"], raised[i]);
+        EXPECT_EQ(records[i]["record"]["ads_data"], raised[i] == "ad_revenue"
+                                                        ? nlohmann::ordered_json(impression)
+                                                        : nlohmann::ordered_json(nullptr));
+    }
+}
+
 TEST_F(HttpClientTest, LoginIsPostedEncryptedOnceAllThreeValuesAreKnownInAnyOrder) {
     MakerServerProcess server;
     ASSERT_TRUE(server.running()) << server.log();

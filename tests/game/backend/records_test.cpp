@@ -76,4 +76,20 @@ TEST_F(RecordsTest, TextsWithQuotesAndNonAsciiAreEscapedNotBroken) {
     EXPECT_EQ(std::prev(parsed.end()).key(), "purchase_data");
 }
 
+// A platform text that is not UTF-8 is carried with U+FFFD in place of each broken sequence, as
+// the JSON library's replace mode writes it, and the record stays readable.
+TEST_F(RecordsTest, TextsThatAreNotUtf8AreReplacedNotRefused) {
+    NimboEventCall& call = NimboEventCall::Instance();
+    for (const std::string text :
+         {"cut \xC3", "\xE0\x80 overlong \xED\xA0\x80 surrogate", "\xF0\x9F\x8E end"}) {
+        call.SetAppAttributeData(text);
+        call.UpdateEvent("session", text, std::nullopt, false);
+        const auto parsed = nlohmann::ordered_json::parse(call.nimboEvent.ToJson());
+        const std::string replaced =
+            nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        EXPECT_EQ(parsed["conversion"].dump(), replaced);
+        EXPECT_EQ(parsed["ads_data"].dump(), replaced);
+    }
+}
+
 }  // namespace

@@ -44,6 +44,9 @@ class LocalSocial final : public SocialSdk {
     LocalSocialSettings& settings() { return settings_; }
 
   private:
+    // Writes an app event without a value to sum; false, writing nothing, for a text not UTF-8.
+    bool LogAppEventByHand(const std::string& name, const std::map<std::string, AppEventValue>& parameters);
+
     LocalSocialSettings settings_;
     std::unique_ptr<EventLog> log_;
     bool initialized_ = false;

@@ -39,8 +39,8 @@ class HTTPClient : public engine::ComponentOf<HTTPClient> {
 
     /// Posts `data` to the login server, AES-encrypted when `needEncry`.
     void LoginPost(std::string data, Callback callback, bool needEncry);
-    /// Posts a JSON text to the event server, plain, without callback.
-    void EventPost(std::string jsonString);
+    /// Posts a JSON text to the event server, plain, without callback; the text is copied at once.
+    void EventPost(const std::string& jsonString);
     /// Sees every record handed to the event server (the headless run's report); empty to stop.
     static void SetEventPostObserver(std::function<void(const std::string& jsonString)> observer);
     /// Posts to any address.

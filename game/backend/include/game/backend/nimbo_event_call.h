@@ -54,6 +54,8 @@ struct NimboEvent {
 
     /// Compact JSON, members in declaration order, null for absent texts, integer time fields.
     std::string ToJson() const;
+    /// The same text written into `out` in place of what it held, in its capacity where it fits.
+    void WriteJson(std::string& out) const;
 };
 
 /// Reports every game event to the maker's event server, one plain POST per event.
@@ -87,4 +89,6 @@ class NimboEventCall {
   private:
     NimboEventCall();
     static std::unique_ptr<NimboEventCall> _inst;
+    // The text of the record being posted, kept with its capacity from one event to the next.
+    std::string postText_;
 };

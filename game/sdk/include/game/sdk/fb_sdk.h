@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +46,10 @@ class FBSDK {
     bool HasLogin = false;
 
   private:
-    FBSDK() = default;
+    FBSDK();
     static std::unique_ptr<FBSDK> instance;
+    // The parameters of an app event, kept with their capacity from one event to the next.
+    std::map<std::string, engine::services::AppEventValue> appEventParameters_;
 };
 
 /// The social SDK's standard app events, each mirrored to the analytics SDK; nothing at all is
