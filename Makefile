@@ -7,6 +7,12 @@ ASAN_DIR := build/asan
 FUZZ_DIR := build/fuzz
 WEB_DIR := build/web
 CMAKE_COMMON := -G Ninja -DTUMBRIX_BUILD_BENCH=ON
+# The test and sanitizer builds compile each module's sources in batches: a third less compile time,
+# since the headers and their templates are compiled once a batch. The release build does not.
+UNITY := -DCMAKE_UNITY_BUILD=ON
+# The test build keeps line tables only: a failure's stack still names files and lines, and the
+# compile takes a third less than with full debug information.
+TEST_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 # The static SDL2_mixer and curl built once from Debian's sources; Debian's shared ones, which load
 # nearly forty libraries more at every start, when they cannot be built.
 NATIVE_LIBS = -DTUMBRIX_NATIVE_PREFIX="$$(JOBS=$(JOBS) scripts/build-native-libs)"
@@ -28,11 +34,11 @@ play: release
 	@scripts/play $(RELEASE_DIR)/app/tumbrix
 
 build-test: deps
-	cmake -S . -B $(TEST_DIR) $(CMAKE_COMMON) $(NATIVE_LIBS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBRIX_WERROR=ON
+	cmake -S . -B $(TEST_DIR) $(CMAKE_COMMON) $(UNITY) $(NATIVE_LIBS) $(TEST_FLAGS) -DTUMBRIX_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B $(ASAN_DIR) $(CMAKE_COMMON) $(NATIVE_LIBS) -DCMAKE_BUILD_TYPE=Debug -DTUMBRIX_WERROR=ON \
+	cmake -S . -B $(ASAN_DIR) $(CMAKE_COMMON) $(UNITY) $(NATIVE_LIBS) -DCMAKE_BUILD_TYPE=Debug -DTUMBRIX_WERROR=ON \
 	  -DTUMBRIX_SANITIZE=ON -DTUMBRIX_BUILD_BENCH=OFF
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
