@@ -7,8 +7,8 @@ ASAN_DIR := build/asan
 FUZZ_DIR := build/fuzz
 WEB_DIR := build/web
 CMAKE_COMMON := -G Ninja -DTUMBRIX_BUILD_BENCH=ON
-# The static SDL2_mixer and curl built once from Debian's sources; Debian's shared ones, which load
-# nearly forty libraries more at every start, when they cannot be built.
+# The static SDL2, SDL2_ttf, SDL2_mixer and curl built once from Debian's sources; Debian's shared
+# ones, which load nearly ninety libraries more at every start, when they cannot be built.
 NATIVE_LIBS = -DTUMBRIX_NATIVE_PREFIX="$$(JOBS=$(JOBS) scripts/build-native-libs)"
 # Seconds each fuzz target runs after replaying its corpus: long in `make fuzz`, brief in `make test`.
 FUZZ_SECONDS ?= 60
