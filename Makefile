@@ -13,8 +13,8 @@ UNITY := -DCMAKE_UNITY_BUILD=ON
 # The test build keeps line tables only: a failure's stack still names files and lines, and the
 # compile takes a third less than with full debug information.
 TEST_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-# The static SDL2_mixer and curl built once from Debian's sources; Debian's shared ones, which load
-# nearly forty libraries more at every start, when they cannot be built.
+# The static SDL2, SDL2_ttf, SDL2_mixer and curl built once from Debian's sources; Debian's shared
+# ones, which load nearly ninety libraries more at every start, when they cannot be built.
 NATIVE_LIBS = -DTUMBRIX_NATIVE_PREFIX="$$(JOBS=$(JOBS) scripts/build-native-libs)"
 # Seconds each fuzz target runs after replaying its corpus: long in `make fuzz`, brief in `make test`.
 FUZZ_SECONDS ?= 60
