@@ -33,21 +33,22 @@ Warnings& warned() {
     return w;
 }
 
-// A development run has no maker servers by design; the start has said so once already.
-void WarnOnce(bool& flag, std::string_view message) {
+// A development run has no maker servers by design; the start has said so once already. The
+// message is made only when it is said.
+template <class MakeMessage>
+void WarnOnce(bool& flag, MakeMessage makeMessage) {
     if (flag || engine::platform::Deployment::Current().development)
         return;
     flag = true;
-    engine::log::Warn(message);
+    engine::log::Warn(makeMessage());
 }
 
 std::string Address(const std::string& host, std::string_view path, bool& warnedFlag,
                     std::string_view setting) {
     if (host.empty()) {
-        // The warning's text is made only when it is said.
-        if (!warnedFlag && !engine::platform::Deployment::Current().development)
-            WarnOnce(warnedFlag,
-                     StringUtils::ConnectString({setting, " is not configured: those posts fail"}));
+        WarnOnce(warnedFlag, [setting] {
+            return StringUtils::ConnectString({setting, " is not configured: those posts fail"});
+        });
         return {};
     }
     return StringUtils::ConnectString({"https://", host, path});
@@ -149,8 +150,9 @@ engine::Routine HTTPClient::PostRequest(std::string url, std::string jsonString,
         std::optional<std::string> sealed =
             AESHelper::IsConfigured() ? AESHelper::Encrypt(jsonString) : std::nullopt;
         if (!sealed) {
-            WarnOnce(warned().noKey,
-                     "maker.aes_key and maker.aes_iv are not configured: the encrypted login is not sent");
+            WarnOnce(warned().noKey, [] {
+                return "maker.aes_key and maker.aes_iv are not configured: the encrypted login is not sent";
+            });
             co_await engine::WaitForEndOfFrame{};
             callback(false, "not sent: no AES key and IV are configured");
             co_return;
